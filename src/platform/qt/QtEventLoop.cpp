@@ -1,0 +1,133 @@
+// Qt event loop adapter.
+#include "platform/qt/QtEventLoop.h"
+
+#include <QCoreApplication>
+#include <future>
+
+namespace platform::qt {
+
+QtEventLoop::QtEventLoop() : loopThread_(std::this_thread::get_id()) {}
+
+QtEventLoop::~QtEventLoop() { Stop(); }
+
+EventLoop::WatchId QtEventLoop::Watch(int fd, IoEvent event, std::function<void(int)> fn) {
+    auto type = event == IoEvent::Readable ? QSocketNotifier::Read : QSocketNotifier::Write;
+    auto notifier = std::make_unique<QSocketNotifier>(fd, type);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, this,
+                     [fn = std::move(fn), fd] { fn(fd); });
+    WatchId id = nextWatch_++;
+    watches_[id] = std::move(notifier);
+    return id;
+}
+
+void QtEventLoop::Unwatch(WatchId id) {
+    auto it = watches_.find(id);
+    if (it == watches_.end()) return;
+    it->second->setEnabled(false);
+    // The notifier may be the one whose signal is running now: delete it later.
+    it->second.release()->deleteLater();
+    watches_.erase(it);
+}
+
+bool QtEventLoop::StartTimer(int id, int periodMs, Task fn) {
+    if (periodMs <= 0) return false;
+    auto& timer = timers_[id];
+    if (timer) {
+        timer->stop();
+        timer->disconnect();
+    } else {
+        timer = std::make_unique<QTimer>();
+        timer->setTimerType(Qt::PreciseTimer);
+    }
+    QObject::connect(timer.get(), &QTimer::timeout, this, std::move(fn));
+    timer->start(periodMs);
+    return timer->isActive();
+}
+
+void QtEventLoop::StopTimer(int id) {
+    auto it = timers_.find(id);
+    if (it != timers_.end()) it->second->stop();
+}
+
+bool QtEventLoop::IsTimerRunning(int id) const {
+    auto it = timers_.find(id);
+    return it != timers_.end() && it->second->isActive();
+}
+
+void QtEventLoop::Post(Task fn) {
+    {
+        std::lock_guard lock(mutex_);
+        if (stopped_) return;
+        queue_.push_back(std::move(fn));
+        if (drainQueued_) return;
+        drainQueued_ = true;
+    }
+    QMetaObject::invokeMethod(this, [this] { Drain(); }, Qt::QueuedConnection);
+}
+
+void QtEventLoop::Drain() {
+    for (;;) {
+        Task task;
+        {
+            std::lock_guard lock(mutex_);
+            if (queue_.empty()) {
+                drainQueued_ = false;
+                return;
+            }
+            task = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        task();
+    }
+}
+
+bool QtEventLoop::InvokeAndWait(const Task& fn) {
+    if (IsLoopThread()) {
+        fn();
+        return true;
+    }
+    auto done = std::make_shared<std::promise<void>>();
+    auto result = done->get_future();
+    {
+        std::lock_guard lock(mutex_);
+        if (stopped_) return false;
+    }
+    Post([fn, done] {
+        fn();
+        done->set_value();
+    });
+    // When the loop stops with the task still queued, the queue is cleared and the promise
+    // breaks: the worker gets false instead of waiting for ever.
+    try {
+        result.get();
+        return true;
+    } catch (const std::future_error&) {
+        return false;
+    }
+}
+
+bool QtEventLoop::IsLoopThread() const { return std::this_thread::get_id() == loopThread_; }
+
+int QtEventLoop::Run() {
+    int code = QCoreApplication::exec();
+    Stop();
+    return code;
+}
+
+void QtEventLoop::Quit(int exitCode) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [exitCode] { QCoreApplication::exit(exitCode); },
+        Qt::QueuedConnection);
+}
+
+void QtEventLoop::Stop() {
+    std::deque<Task> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+        dropped.swap(queue_);
+    }
+    // Destroying the tasks breaks the promises of waiting workers.
+}
+
+}  // namespace platform::qt
