@@ -13,6 +13,7 @@
 #include "app/CommandLine.h"
 #include "app/MainFrame.h"
 #include "app/RcxDriverCheck.h"
+#include "app/WireCamera.h"
 #include "core/ControlView.h"
 #include "core/OperatorLog.h"
 #include "core/Paths.h"
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
     }
 
     app::Application application({loop, clock, *ui, *sound, *view, profile});
+    auto camera = app::WireCamera(application, {loop, clock, *ui, *sound, *view, profile});
     frame.SetQuitHandler([&application] { application.Quit(); });
     if (signalFd >= 0) {
         loop.Watch(signalFd, platform::IoEvent::Readable, [&application](int fd) {

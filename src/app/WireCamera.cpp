@@ -1,0 +1,75 @@
+// The camera's place in the program's life.
+#include "app/WireCamera.h"
+
+#include "core/AppHost.h"
+#include "core/OperatorLog.h"
+
+namespace app {
+namespace {
+
+// Where the simulated camera finds the rover. The simulated world's rover pose goes here once
+// it is built in; until then the camera films a rover standing at the terrain's centre.
+sim::RoverPoseSource SimulatedRoverPose() {
+    return [] { return sim::RoverPose{}; };
+}
+
+}  // namespace
+
+std::unique_ptr<CameraSubsystem> WireCamera(Application& application, const Services& s) {
+    auto c = std::make_unique<CameraSubsystem>();
+    CameraSubsystem& sub = *c;
+    sub.drivers.Add(sub.v4l2);
+    if (s.profile.GetInt("SIMULATOR", "Enabled", 0) == 1 &&
+        s.profile.GetInt("SIMULATOR", "Camera", 0) == 1) {
+        // The simulated camera takes the first index no system camera uses.
+        for (int n = 0; n < platform::kCaptureDriverCount; ++n) {
+            if (platform::DeviceNodeExists(sub.v4l2, n)) continue;
+            sub.simulated = std::make_unique<sim::SimulatedCameraService>(n, SimulatedRoverPose());
+            sub.drivers.Add(*sub.simulated);
+            break;
+        }
+    }
+    sub.camera =
+        std::make_unique<imaging::Camera>(sub.drivers, s.profile, sub.picture, s.view, s.clock);
+    platform::EventLoop* loop = &s.loop;
+    core::ControlView* view = &s.view;
+    core::Profile* profile = &s.profile;
+    sub.pictures = std::make_unique<imaging::PictureService>(
+        s.loop, s.clock, *sub.camera, sub.picture, application.Jpeg(),
+        [loop, view](const std::string& warning) {
+            core::Log().Write(warning);
+            loop->Post([view, warning] { view->AppendMessage(warning); });
+        });
+
+    Hooks& hooks = application.GetHooks();
+    hooks.buildColourTables = [&sub] {
+        sub.picture.SetGreyTables(imaging::BuildGreyTables());
+        sub.picture.Allocate();
+    };
+    hooks.allocateFrameHeaders = [&sub] { sub.received.PrepareGreyDisplay(); };
+    hooks.startCamera = [&sub] {
+        sub.camera->CreateCaptureWindow(imaging::kPictureAreaWidth, imaging::kPictureAreaHeight);
+        sub.camera->ReadCaptureTime();
+    };
+    hooks.tick[static_cast<std::size_t>(TickStep::Camera)] = [&sub, &application] {
+        imaging::CameraNeeds needs;
+        core::AppHost* host = core::TheAppHost();
+        needs.windowShown = host && host->IsGuiVisible();
+        needs.siteConnected = sub.siteConnected && sub.siteConnected();
+        needs.localMode = application.LocalMode();
+        sub.camera->Tick(needs);
+        return true;
+    };
+    hooks.stopCamera = [&sub, profile] {
+        const int index = sub.camera->VideoDriverIndex();
+        if (index >= 0 && index <= 9) profile->WriteInt(core::kDriverSection, "VideoDriver", index);
+        sub.camera->DestroyCaptureWindow();
+    };
+    hooks.releaseJpeg = [&sub] {
+        sub.received.ReleaseDecoder();
+        sub.picture.Release();
+    };
+    return c;
+}
+
+}  // namespace app
