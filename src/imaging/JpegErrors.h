@@ -2,10 +2,14 @@
 // caller (which drops the picture) instead of ending the program.
 #pragma once
 
-#include <jpeglib.h>
-
 #include <csetjmp>
+#include <cstddef>
 #include <cstdio>
+
+// clang-format off
+// The library's header needs FILE and size_t declared before it.
+#include <jpeglib.h>
+// clang-format on
 
 namespace imaging {
 
