@@ -47,10 +47,21 @@ std::unique_ptr<CameraSubsystem> WireCamera(Application& application, const Serv
         sub.picture.Allocate();
     };
     hooks.allocateFrameHeaders = [&sub] { sub.received.PrepareGreyDisplay(); };
-    hooks.startCamera = [&sub] {
-        sub.camera->CreateCaptureWindow(imaging::kPictureAreaWidth, imaging::kPictureAreaHeight);
+    hooks.startCamera = [&sub, &application, profile] {
+        sub.vendorFiles = std::make_unique<imaging::VendorFiles>(
+            imaging::VendorFiles::FolderFromProfile(
+                profile->GetString(core::kDriverSection, "VendorDir", ""),
+                application.InstallDir()));
+        sub.settings =
+            std::make_unique<imaging::CameraSettings>(*sub.camera, *sub.vendorFiles, sub.picture);
+        sub.settings->CameraStartUp();
         sub.camera->ReadCaptureTime();
     };
+    if (!hooks.recordPictureSettings) {
+        hooks.recordPictureSettings = [&sub] {
+            if (sub.settings) sub.settings->RecordRequested(0);
+        };
+    }
     hooks.tick[static_cast<std::size_t>(TickStep::Camera)] = [&sub, &application] {
         imaging::CameraNeeds needs;
         core::AppHost* host = core::TheAppHost();
@@ -60,10 +71,9 @@ std::unique_ptr<CameraSubsystem> WireCamera(Application& application, const Serv
         sub.camera->Tick(needs);
         return true;
     };
-    hooks.stopCamera = [&sub, profile] {
-        const int index = sub.camera->VideoDriverIndex();
-        if (index >= 0 && index <= 9) profile->WriteInt(core::kDriverSection, "VideoDriver", index);
-        sub.camera->DestroyCaptureWindow();
+    platform::Clock* clock = &s.clock;
+    hooks.stopCamera = [&sub, profile, clock] {
+        if (sub.settings) sub.settings->CameraShutdown(*clock, *profile);
     };
     hooks.releaseJpeg = [&sub] {
         sub.received.ReleaseDecoder();

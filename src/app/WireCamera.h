@@ -8,6 +8,7 @@
 
 #include "app/Application.h"
 #include "imaging/Camera.h"
+#include "imaging/CameraSettings.h"
 #include "imaging/CaptureDriverTable.h"
 #include "imaging/PictureService.h"
 #include "imaging/ReceivedPicture.h"
@@ -25,6 +26,9 @@ struct CameraSubsystem {
     imaging::ReceivedPicture received;
     std::unique_ptr<imaging::Camera> camera;
     std::unique_ptr<imaging::PictureService> pictures;
+    // Made at camera start-up, when the installation folder is known.
+    std::unique_ptr<imaging::VendorFiles> vendorFiles;
+    std::unique_ptr<imaging::CameraSettings> settings;
     // Whether an operator site is connected (the link server answers it once it is built in).
     std::function<bool()> siteConnected;
 };
