@@ -48,8 +48,8 @@ std::unique_ptr<CameraSubsystem> WireCamera(Application& application, const Serv
     };
     hooks.allocateFrameHeaders = [&sub] { sub.received.PrepareGreyDisplay(); };
     hooks.startCamera = [&sub, &application, profile] {
-        sub.vendorFiles = std::make_unique<imaging::VendorFiles>(
-            imaging::VendorFiles::FolderFromProfile(
+        sub.vendorFiles =
+            std::make_unique<imaging::VendorFiles>(imaging::VendorFiles::FolderFromProfile(
                 profile->GetString(core::kDriverSection, "VendorDir", ""),
                 application.InstallDir()));
         sub.settings =

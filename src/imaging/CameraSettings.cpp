@@ -102,7 +102,8 @@ void CameraSettings::CameraShutdown(platform::Clock& clock, core::Profile& profi
             files_.WriteInt(kVisionFile, kVisionSection, kContrast, v.contrast);
             files_.WriteInt(kVisionFile, kVisionSection, kColour, v.whiteBalance);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -129,9 +130,9 @@ void CameraSettings::WriteSizeKeys(int size) {
     const int kind = camera_.Kind();
     const bool small = size == Small;
     if (kind & GreyQuickCam) {
-        files_.WriteInt(kQuickCamFile, kAppSection, "Xfermode",
-                        transferOffset_ + (small ? 6 : 2));
-        if (transferOffset_ == 1) files_.Write(kQuickCamFile, kAppSection, "Size40", small ? "4" : "8");
+        files_.WriteInt(kQuickCamFile, kAppSection, "Xfermode", transferOffset_ + (small ? 6 : 2));
+        if (transferOffset_ == 1)
+            files_.Write(kQuickCamFile, kAppSection, "Size40", small ? "4" : "8");
     }
     if (kind & ColorQuickCam) {
         files_.Write(kColorQuickCamFile, kAppSection, "x", small ? "160" : "320");
@@ -229,7 +230,8 @@ void CameraSettings::ReloadAfterDialog() {
             files_.WriteInt(kVisionFile, kAppSection, kContrast, v.contrast);
             files_.WriteInt(kVisionFile, kAppSection, kColour, v.whiteBalance);
             break;
-        default: return;
+        default:
+            return;
     }
     values_.Local() = v;
 }

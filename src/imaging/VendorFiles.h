@@ -32,8 +32,7 @@ public:
                int defaultValue) const;
     bool Write(std::string_view file, std::string_view section, std::string_view key,
                std::string_view value);
-    bool WriteInt(std::string_view file, std::string_view section, std::string_view key,
-                  int value);
+    bool WriteInt(std::string_view file, std::string_view section, std::string_view key, int value);
 
 private:
     std::string folder_;
