@@ -1,4 +1,7 @@
 // The sandpiper program: a station or an Earth site, decided by its profile.
+#include <sys/signalfd.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <csignal>
@@ -6,8 +9,6 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
-#include <sys/signalfd.h>
-#include <unistd.h>
 
 #include "app/Application.h"
 #include "app/CommandLine.h"
@@ -79,7 +80,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<core::ControlView> view;
     gui::ControlWindow* window = nullptr;
     if (headless) {
-        ui = std::make_unique<platform::HeadlessUi>([](const std::string& t) { core::Log().Write(t); });
+        ui = std::make_unique<platform::HeadlessUi>(
+            [](const std::string& t) { core::Log().Write(t); });
         sound = std::make_unique<platform::SilentSound>();
         view = std::make_unique<core::HeadlessControlView>();
     } else {
@@ -108,7 +110,8 @@ int main(int argc, char** argv) {
             core::Log().Write("Could not create " + instance.LockPath() +
                               "; a second copy on this profile would not be noticed.");
             break;
-        case platform::InstanceLock::Result::Acquired: break;
+        case platform::InstanceLock::Result::Acquired:
+            break;
     }
 
     app::Application application({loop, clock, *ui, *sound, *view, profile});
@@ -125,14 +128,15 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<gui::TrayIcon> tray;
     if (window) {
-        window->SetClosedHandler([&frame] {
-            frame.SetGuiVisible(false);
-        });
+        window->SetClosedHandler([&frame] { frame.SetGuiVisible(false); });
         if (gui::TrayIcon::Available()) {
             tray = std::make_unique<gui::TrayIcon>(
                 window->windowIcon(), "Sand Piper 4.5",
                 [&frame, window] {
-                    if (window->isVisible()) frame.HideGui(); else frame.ShowGui();
+                    if (window->isVisible())
+                        frame.HideGui();
+                    else
+                        frame.ShowGui();
                 },
                 [&frame] { frame.Quit(); });
             frame.SetTrayTextHandler([&tray](const std::string& t) {
