@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <atomic>
 #include <QCoreApplication>
 #include <csignal>
 #include <cstdlib>
@@ -68,9 +69,6 @@ int main(int argc, char** argv) {
         qapp = std::make_unique<QApplication>(argc, argv);
 
     core::Profile profile(core::AbsolutePath(cl.profilePath));
-    profile.SetWriteFailureSink([](const std::string& path, int error) {
-        core::Log().Write("Could not write " + path + ": " + std::strerror(error));
-    });
 
     platform::qt::QtEventLoop loop;
     platform::SystemClock clock;
@@ -91,6 +89,20 @@ int main(int argc, char** argv) {
         window = w.get();
         view = std::move(w);
     }
+
+    // A profile that cannot be written is reported once; the program goes on with the values
+    // it has, and every failed write is logged.
+    std::atomic<bool> writeFailureShown{false};
+    profile.SetWriteFailureSink([&](const std::string& path, int error) {
+        std::string text = "The settings file " + path + " cannot be written (" +
+                           std::strerror(error) + ").\nSettings changed while the program runs "
+                           "will not be kept.";
+        core::Log().Write(text);
+        if (!writeFailureShown.exchange(true))
+            loop.Post([&ui, text] {
+                ui->MessageBox({text, "SandPiper", platform::Buttons::Ok, platform::Icon::Warning, {}});
+            });
+    });
 
     // Before any window: the RCX driver component must be in place.
     if (std::string failure = app::CheckRcxDriver(profile); !failure.empty()) {
@@ -150,7 +162,7 @@ int main(int argc, char** argv) {
     if (outcome == app::StartOutcome::Exit1) return 1;
     // Without a tray the window could never be reached: show it at start.
     if (window && outcome == app::StartOutcome::Running && (cl.show || !tray)) frame.ShowGui();
-    if (headless && outcome == app::StartOutcome::Running)
+    if (outcome == app::StartOutcome::Running)
         core::Log().Write(application.EarthSite() ? "Earth site running" : "Station running");
 
     const int code = loop.Run();
