@@ -46,7 +46,6 @@ private:
     std::function<void(const std::string&)> trayText_;
     // The URL-request lock: one request at a time, released by the main thread when done.
     std::binary_semaphore urlLock_{1};
-    std::string pendingUrl_;
     mutable std::mutex guiMutex_;
     bool guiVisible_ = false;
 };
