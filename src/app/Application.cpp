@@ -55,8 +55,8 @@ std::string Format(const char* pattern, const std::string& arg) {
 
 const std::vector<std::string>& PanelBitmapNames() {
     static const std::vector<std::string> names = [] {
-        std::vector<std::string> n = {"cap_a.bmp", "cap_b.bmp", "clear_a.bmp", "clear_b.bmp",
-                                      "addres_a.bmp", "addres_b.bmp"};
+        std::vector<std::string> n = {"cap_a.bmp",   "cap_b.bmp",    "clear_a.bmp",
+                                      "clear_b.bmp", "addres_a.bmp", "addres_b.bmp"};
         for (int i = 0; i <= 4; ++i) n.push_back("connect" + std::to_string(i) + ".bmp");
         for (const char* f : {"fcontrol.bmp", "cssw01gr.bmp", "cssw01rd.bmp", "cssw02gr.bmp",
                               "cssw02rd.bmp", "csswgcgr.bmp", "csswgcrd.bmp", "exit_b.bmp"})
@@ -69,11 +69,11 @@ const std::vector<std::string>& PanelBitmapNames() {
             std::snprintf(name, sizeof name, "isbar%02d.bmp", i);
             n.push_back(name);
         }
-        for (const char* f : {"local_a.bmp", "local_b.bmp", "minus_a.bmp", "minus_b.bmp",
-                              "moved_a.bmp", "moved_b.bmp", "movel_a.bmp", "movel_b.bmp",
-                              "mover_a.bmp", "mover_b.bmp", "moves_a.bmp", "moves_b.bmp",
-                              "moveu_a.bmp", "moveu_b.bmp", "online_a.bmp", "online_b.bmp",
-                              "plus_a.bmp", "plus_b.bmp"})
+        for (const char* f :
+             {"local_a.bmp", "local_b.bmp", "minus_a.bmp", "minus_b.bmp", "moved_a.bmp",
+              "moved_b.bmp", "movel_a.bmp", "movel_b.bmp", "mover_a.bmp", "mover_b.bmp",
+              "moves_a.bmp", "moves_b.bmp", "moveu_a.bmp", "moveu_b.bmp", "online_a.bmp",
+              "online_b.bmp", "plus_a.bmp", "plus_b.bmp"})
             n.push_back(f);
         for (int i = 1; i <= 7; ++i) n.push_back("power0" + std::to_string(i) + ".bmp");
         for (const char* f : {"prog_a.bmp", "prog_b.bmp", "resetgca.bmp", "resetgcb.bmp"})
@@ -111,7 +111,9 @@ Application::Application(Services services) : s_(services) {
         });
 }
 
-Application::~Application() { s_.ui.SetModalBracket(nullptr, nullptr); }
+Application::~Application() {
+    s_.ui.SetModalBracket(nullptr, nullptr);
+}
 
 platform::Answer Application::MessageBox(const std::string& text, const std::string& caption,
                                          Icon icon, Buttons buttons) {
@@ -147,9 +149,8 @@ StartOutcome Application::Start() {
 
 bool Application::CheckInstallation(StartOutcome& outcome) {
     // RootDir defaults to the folder of the profile.
-    installDir_ = core::NativePath(
-        s_.profile.GetString(core::kSandpiperSection, "RootDir",
-                             core::FolderOf(core::AbsolutePath(s_.profile.Path()))));
+    installDir_ = core::NativePath(s_.profile.GetString(
+        core::kSandpiperSection, "RootDir", core::FolderOf(core::AbsolutePath(s_.profile.Path()))));
     if (!core::IsDirectory(installDir_)) {
         MessageBox(Format(kNoInstallDir, installDir_), "SandPiper", Icon::Error);
         outcome = StartOutcome::Exit1;
@@ -224,9 +225,9 @@ bool Application::StartFirstHalf(StartOutcome& outcome) {
     // 6. Role.
     role_ = DecideSiteRole(s_.profile);
     roleDecided_ = true;
-    core::Log().Write(role_.earthSite ? "Starting as an Earth site, station " +
-                                            role_.principalAddress
-                                      : "Starting as a station");
+    core::Log().Write(role_.earthSite
+                          ? "Starting as an Earth site, station " + role_.principalAddress
+                          : "Starting as a station");
     // 7. TCP/IP.
     StartNetwork();
     // 8. Web server slots and start.
@@ -278,8 +279,8 @@ bool Application::StartSecondHalf() {
         s_.profile.WriteInt(core::kMessageSection, "Greeting", 0);
         s_.view.AppendMessage(kGreeting);
         for (int i = 1; i <= 3; ++i)
-            s_.view.AppendMessage(s_.profile.GetString(core::kMessageSection,
-                                                       "GreetingLine" + std::to_string(i)));
+            s_.view.AppendMessage(
+                s_.profile.GetString(core::kMessageSection, "GreetingLine" + std::to_string(i)));
     }
     for (const auto& m : messageStore_) s_.view.AppendMessage(m);
 

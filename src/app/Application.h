@@ -40,14 +40,14 @@ enum class TickStep {
     InterfaceBSensors,  // station: read the Interface B sensors once a second
     RcxSensors,         // station: poll the RCX every fourth tick
     Stopwatch,
-    TrackInput,         // description under the mouse, slider tracking
-    Paint,              // changed panel elements; false ends the program
-    LinkConnect,        // network: the pending link connection attempt
-    LinkLiveness,       // network: CheckConnections, CheckAckTimers
-    LinkServer,         // network, station with Remote_port 1: builders and send pump
-    Housekeeping,       // network, station: web ConnectionHousekeeping, every 6 s
-    Camera,             // station: grab, create or destroy the capture window
-    LinkClient,         // network, remote mode: builders, send pump, received picture
+    TrackInput,    // description under the mouse, slider tracking
+    Paint,         // changed panel elements; false ends the program
+    LinkConnect,   // network: the pending link connection attempt
+    LinkLiveness,  // network: CheckConnections, CheckAckTimers
+    LinkServer,    // network, station with Remote_port 1: builders and send pump
+    Housekeeping,  // network, station: web ConnectionHousekeeping, every 6 s
+    Camera,        // station: grab, create or destroy the capture window
+    LinkClient,    // network, remote mode: builders, send pump, received picture
     Count
 };
 
@@ -55,19 +55,19 @@ enum class TickStep {
 // (as documented at the step).
 struct Hooks {
     // Start-up, first half.
-    std::function<bool()> startWebServer;       // station: slots and StartWebServer; false: Quit
-    std::function<void()> buildColourTables;    // network: camera colour conversion tables
-    std::function<bool()> allocateLinkBuffers;  // network; false: local mode only
-    std::function<bool()> startLinkServer;      // station with Remote_port 1; false: local mode
-    std::function<void()> allocateFrameHeaders; // bitmap header buffers for camera frames
+    std::function<bool()> startWebServer;        // station: slots and StartWebServer; false: Quit
+    std::function<void()> buildColourTables;     // network: camera colour conversion tables
+    std::function<bool()> allocateLinkBuffers;   // network; false: local mode only
+    std::function<bool()> startLinkServer;       // station with Remote_port 1; false: local mode
+    std::function<void()> allocateFrameHeaders;  // bitmap header buffers for camera frames
     // Start-up, second half.
-    std::function<void()> detectInterface;      // first time only
-    std::function<bool()> loadUserPrograms;     // station; false: start-up fails (Quit)
-    std::function<void()> startCamera;          // station
+    std::function<void()> detectInterface;   // first time only
+    std::function<bool()> loadUserPrograms;  // station; false: start-up fails (Quit)
+    std::function<void()> startCamera;       // station
     std::function<void()> recordPictureSettings;
     // Shutdown, in the order they run.
     std::function<void()> stopWebServer;
-    std::function<void()> writeRoverSettings;   // Serial_port, LegoInterface when loaded
+    std::function<void()> writeRoverSettings;  // Serial_port, LegoInterface when loaded
     std::function<void()> saveUserPrograms;
     std::function<void()> closeRover;
     std::function<void()> stopCamera;

@@ -1,6 +1,8 @@
 // AppHost services of the frame.
 #include "app/MainFrame.h"
 
+#include <memory>
+
 #include "core/OperatorLog.h"
 
 namespace app {
@@ -10,13 +12,20 @@ MainFrame::MainFrame(platform::EventLoop& loop, platform::Ui& ui, platform::Shel
     : loop_(loop), ui_(ui), shell_(shell), view_(view) {}
 
 void MainFrame::OpenUrl(const std::string& urlOrPath) {
-    urlLock_.acquire();
-    pendingUrl_ = urlOrPath;
-    loop_.Post([this] {
-        std::string url = pendingUrl_;
+    auto carryOut = [this](const std::string& url) {
         if (!shell_.Open(url)) ShowUserMessage(4, url);
-        urlLock_.release();
-    });
+    };
+    // On the main thread the request is carried out at once: waiting there for the lock would
+    // wait for the very thread that releases it.
+    if (loop_.IsLoopThread()) {
+        carryOut(urlOrPath);
+        return;
+    }
+    // One request at a time; the lock is released when the request has been carried out, or
+    // dropped because the loop stopped, so no caller can wait for ever.
+    urlLock_.acquire();
+    std::shared_ptr<void> release(nullptr, [this](void*) { urlLock_.release(); });
+    loop_.Post([carryOut, url = urlOrPath, release] { carryOut(url); });
 }
 
 void MainFrame::ShowUserMessage(int code, const std::string& extra) {

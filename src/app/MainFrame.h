@@ -24,7 +24,9 @@ public:
     // Where Quit goes (the application's orderly shutdown).
     void SetQuitHandler(std::function<void()> quit) { quit_ = std::move(quit); }
     // Called with the new tray menu text of item 0 ("&Show SP GUI" / "&Hide SP GUI").
-    void SetTrayTextHandler(std::function<void(const std::string&)> fn) { trayText_ = std::move(fn); }
+    void SetTrayTextHandler(std::function<void(const std::string&)> fn) {
+        trayText_ = std::move(fn);
+    }
 
     void OpenUrl(const std::string& urlOrPath) override;
     void ShowUserMessage(int code, const std::string& extra = {}) override;
@@ -44,7 +46,6 @@ private:
     std::function<void(const std::string&)> trayText_;
     // The URL-request lock: one request at a time, released by the main thread when done.
     std::binary_semaphore urlLock_{1};
-    std::string pendingUrl_;
     mutable std::mutex guiMutex_;
     bool guiVisible_ = false;
 };

@@ -1,13 +1,15 @@
 // The sandpiper program: a station or an Earth site, decided by its profile.
+#include <sys/signalfd.h>
+#include <unistd.h>
+
 #include <QApplication>
+#include <atomic>
 #include <QCoreApplication>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
-#include <sys/signalfd.h>
-#include <unistd.h>
 
 #include "app/Application.h"
 #include "app/CommandLine.h"
@@ -68,9 +70,6 @@ int main(int argc, char** argv) {
         qapp = std::make_unique<QApplication>(argc, argv);
 
     core::Profile profile(core::AbsolutePath(cl.profilePath));
-    profile.SetWriteFailureSink([](const std::string& path, int error) {
-        core::Log().Write("Could not write " + path + ": " + std::strerror(error));
-    });
 
     platform::qt::QtEventLoop loop;
     platform::SystemClock clock;
@@ -80,7 +79,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<core::ControlView> view;
     gui::ControlWindow* window = nullptr;
     if (headless) {
-        ui = std::make_unique<platform::HeadlessUi>([](const std::string& t) { core::Log().Write(t); });
+        ui = std::make_unique<platform::HeadlessUi>(
+            [](const std::string& t) { core::Log().Write(t); });
         sound = std::make_unique<platform::SilentSound>();
         view = std::make_unique<core::HeadlessControlView>();
     } else {
@@ -90,6 +90,20 @@ int main(int argc, char** argv) {
         window = w.get();
         view = std::move(w);
     }
+
+    // A profile that cannot be written is reported once; the program goes on with the values
+    // it has, and every failed write is logged.
+    std::atomic<bool> writeFailureShown{false};
+    profile.SetWriteFailureSink([&](const std::string& path, int error) {
+        std::string text = "The settings file " + path + " cannot be written (" +
+                           std::strerror(error) + ").\nSettings changed while the program runs "
+                           "will not be kept.";
+        core::Log().Write(text);
+        if (!writeFailureShown.exchange(true))
+            loop.Post([&ui, text] {
+                ui->MessageBox({text, "SandPiper", platform::Buttons::Ok, platform::Icon::Warning, {}});
+            });
+    });
 
     // Before any window: the RCX driver component must be in place.
     if (std::string failure = app::CheckRcxDriver(profile); !failure.empty()) {
@@ -109,7 +123,8 @@ int main(int argc, char** argv) {
             core::Log().Write("Could not create " + instance.LockPath() +
                               "; a second copy on this profile would not be noticed.");
             break;
-        case platform::InstanceLock::Result::Acquired: break;
+        case platform::InstanceLock::Result::Acquired:
+            break;
     }
 
     app::Application application({loop, clock, *ui, *sound, *view, profile});
@@ -127,14 +142,15 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<gui::TrayIcon> tray;
     if (window) {
-        window->SetClosedHandler([&frame] {
-            frame.SetGuiVisible(false);
-        });
+        window->SetClosedHandler([&frame] { frame.SetGuiVisible(false); });
         if (gui::TrayIcon::Available()) {
             tray = std::make_unique<gui::TrayIcon>(
                 window->windowIcon(), "Sand Piper 4.5",
                 [&frame, window] {
-                    if (window->isVisible()) frame.HideGui(); else frame.ShowGui();
+                    if (window->isVisible())
+                        frame.HideGui();
+                    else
+                        frame.ShowGui();
                 },
                 [&frame] { frame.Quit(); });
             frame.SetTrayTextHandler([&tray](const std::string& t) {
@@ -148,7 +164,7 @@ int main(int argc, char** argv) {
     if (outcome == app::StartOutcome::Exit1) return 1;
     // Without a tray the window could never be reached: show it at start.
     if (window && outcome == app::StartOutcome::Running && (cl.show || !tray)) frame.ShowGui();
-    if (headless && outcome == app::StartOutcome::Running)
+    if (outcome == app::StartOutcome::Running)
         core::Log().Write(application.EarthSite() ? "Earth site running" : "Station running");
 
     const int code = loop.Run();

@@ -32,8 +32,8 @@ int WriteFileAtomically(const std::string& path, std::string_view contents, unsi
     if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
 
     thread_local std::mt19937_64 rng{std::random_device{}()};
-    const std::string temp = path + ".tmp" + std::to_string(::getpid()) + "-" +
-                             std::to_string(rng() % 1000000000ULL);
+    const std::string temp =
+        path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(rng() % 1000000000ULL);
     Fd out{::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode)};
     if (out.fd < 0) return errno;
     ::fchmod(out.fd, mode);  // the umask must not narrow what the file had

@@ -25,7 +25,9 @@ ControlSettings ReadControlSettings(const Profile& p) {
     return s;
 }
 
-std::string StoredMessageKey(int index) { return NumberedKey("Message", index, 3); }
+std::string StoredMessageKey(int index) {
+    return NumberedKey("Message", index, 3);
+}
 
 std::vector<std::string> ReadStoredMessages(const Profile& p) {
     auto items = p.GetList(kMessageSection, "Nummsg", StoredMessageKey, kMaxStoredMessages);

@@ -40,7 +40,9 @@ void OperatorLog::Write(const std::string& text) {
     }
 }
 
-void OperatorLog::Trace(const std::string& text) { Write("trace: " + text); }
+void OperatorLog::Trace(const std::string& text) {
+    Write("trace: " + text);
+}
 
 OperatorLog& Log() {
     static OperatorLog log;

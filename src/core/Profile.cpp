@@ -36,7 +36,9 @@ bool ProfileEdit::RemoveKey(std::string_view section, std::string_view key) {
     return text_.Remove(section, key);
 }
 
-bool ProfileEdit::RemoveSection(std::string_view section) { return text_.RemoveSection(section); }
+bool ProfileEdit::RemoveSection(std::string_view section) {
+    return text_.RemoveSection(section);
+}
 
 int ProfileEdit::GetInt(std::string_view section, std::string_view key, int defaultValue) const {
     const std::string* v = text_.Find(section, key);
@@ -71,6 +73,7 @@ const ProfileText& Profile::Current() const {
     if (!stamp.exists || !ReadWholeFile(path_, contents, kMaxProfileBytes)) contents.clear();
     cache_ = std::make_unique<ProfileText>(ProfileText::Parse(contents));
     cache_->stamp = stamp;
+    ++parses_;
     return *cache_;
 }
 
@@ -84,12 +87,18 @@ int Profile::ParseInt(std::string_view text) {
     long long value = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
         value = value * 10 + (text[i] - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
+        if (value > static_cast<long long>(INT_MAX) + 1)
+            value = static_cast<long long>(INT_MAX) + 1;
     }
     if (negative) value = -value;
     if (value > INT_MAX) return INT_MAX;
     if (value < INT_MIN) return INT_MIN;
     return static_cast<int>(value);
+}
+
+unsigned long Profile::ParseCount() const {
+    std::lock_guard lock(StoreMutex());
+    return parses_;
 }
 
 int Profile::GetInt(std::string_view section, std::string_view key, int defaultValue) const {

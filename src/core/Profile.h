@@ -82,6 +82,8 @@ public:
     // The integer reading rule: an optional minus sign and the digits that follow; anything
     // else reads as 0; values beyond the int range saturate.
     static int ParseInt(std::string_view text);
+    // How often the file has been parsed (reads of an unchanged file do not parse it again).
+    unsigned long ParseCount() const;
 
 private:
     // Brings the cached text up to date with the file; the caller holds mutex_.
@@ -91,6 +93,7 @@ private:
     std::string path_;
     mutable std::mutex mutex_;
     mutable std::unique_ptr<ProfileText> cache_;
+    mutable unsigned long parses_ = 0;
     WriteFailureSink writeFailure_;
 };
 

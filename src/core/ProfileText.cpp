@@ -10,7 +10,9 @@ namespace {
 
 constexpr std::size_t npos = std::string::npos;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -18,11 +20,13 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 bool HasLineBreakOrNul(std::string_view s) {
@@ -50,8 +54,8 @@ bool IsValidSectionName(std::string_view name) {
 
 bool IsValidKeyName(std::string_view name) {
     name = Trim(name);
-    return !name.empty() && name.find('=') == npos && name.front() != '[' &&
-           name.front() != ';' && !HasLineBreakOrNul(name);
+    return !name.empty() && name.find('=') == npos && name.front() != '[' && name.front() != ';' &&
+           !HasLineBreakOrNul(name);
 }
 
 std::string StorableValue(std::string_view value) {

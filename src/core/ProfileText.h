@@ -2,10 +2,11 @@
 // (comments, garbage) are kept as they are and written back unchanged.
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 namespace core {

@@ -11,7 +11,9 @@
 
 namespace gui {
 
-ControlWindow::ControlWindow() { setAttribute(Qt::WA_QuitOnClose, false); }
+ControlWindow::ControlWindow() {
+    setAttribute(Qt::WA_QuitOnClose, false);
+}
 
 bool ControlWindow::SetClientSize(int w, int h) {
     QScreen* screen = this->screen();
@@ -58,7 +60,9 @@ void ControlWindow::UsePanel(const std::string& bitmapDir, bool earthSite) {
     update();
 }
 
-void ControlWindow::PaintFullPanel() { update(); }
+void ControlWindow::PaintFullPanel() {
+    update();
+}
 
 void ControlWindow::ClearMessages() {
     if (messages_) messages_->clear();
@@ -73,7 +77,9 @@ void ControlWindow::Show() {
     raise();
 }
 
-void ControlWindow::Hide() { hide(); }
+void ControlWindow::Hide() {
+    hide();
+}
 
 void ControlWindow::paintEvent(QPaintEvent*) {
     QPainter p(this);

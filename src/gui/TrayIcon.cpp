@@ -19,7 +19,9 @@ TrayIcon::TrayIcon(const QIcon& icon, const std::string& tip, std::function<void
     icon_->show();
 }
 
-bool TrayIcon::Available() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+bool TrayIcon::Available() {
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
 
 void TrayIcon::SetMenuItemText(int index, const std::string& text) {
     if (index == 0) toggle_->setText(QString::fromStdString(text));

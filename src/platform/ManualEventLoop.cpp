@@ -33,7 +33,9 @@ EventLoop::WatchId ManualEventLoop::Watch(int fd, IoEvent event, std::function<v
     return id;
 }
 
-void ManualEventLoop::Unwatch(WatchId id) { watches_.erase(id); }
+void ManualEventLoop::Unwatch(WatchId id) {
+    watches_.erase(id);
+}
 
 bool ManualEventLoop::StartTimer(int id, int periodMs, Task fn) {
     if (refuseTimers_ || periodMs <= 0) return false;
@@ -41,9 +43,13 @@ bool ManualEventLoop::StartTimer(int id, int periodMs, Task fn) {
     return true;
 }
 
-void ManualEventLoop::StopTimer(int id) { timers_.erase(id); }
+void ManualEventLoop::StopTimer(int id) {
+    timers_.erase(id);
+}
 
-bool ManualEventLoop::IsTimerRunning(int id) const { return timers_.count(id) != 0; }
+bool ManualEventLoop::IsTimerRunning(int id) const {
+    return timers_.count(id) != 0;
+}
 
 void ManualEventLoop::Post(Task fn) {
     {
@@ -87,7 +93,9 @@ bool ManualEventLoop::InvokeAndWait(const Task& fn) {
     }
 }
 
-bool ManualEventLoop::IsLoopThread() const { return std::this_thread::get_id() == loopThread_; }
+bool ManualEventLoop::IsLoopThread() const {
+    return std::this_thread::get_id() == loopThread_;
+}
 
 void ManualEventLoop::RunPosted() {
     std::deque<Task> batch;
@@ -121,7 +129,8 @@ void ManualEventLoop::PollWatches(int waitMs) {
         ids.push_back(0);
     }
     for (auto& [id, w] : watches_) {
-        fds.push_back({w.fd, static_cast<short>(w.event == IoEvent::Readable ? POLLIN : POLLOUT), 0});
+        fds.push_back(
+            {w.fd, static_cast<short>(w.event == IoEvent::Readable ? POLLIN : POLLOUT), 0});
         ids.push_back(id);
     }
     if (fds.empty()) return;

@@ -1,10 +1,11 @@
 // A TCP socket owned by one object: closed when the object goes, errno kept from the last call.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <sys/types.h>
 
 namespace platform {
 

@@ -6,12 +6,16 @@ namespace platform {
 Answer SafeAnswer(const MessageBoxRequest& request) {
     if (request.unattendedAnswer) return *request.unattendedAnswer;
     switch (request.buttons) {
-        case Buttons::Ok: return Answer::Ok;
-        case Buttons::YesNo: return Answer::No;
-        case Buttons::AbortRetryIgnore: return Answer::Abort;
+        case Buttons::Ok:
+            return Answer::Ok;
+        case Buttons::YesNo:
+            return Answer::No;
+        case Buttons::AbortRetryIgnore:
+            return Answer::Abort;
         case Buttons::OkCancel:
         case Buttons::YesNoCancel:
-        case Buttons::RetryCancel: return Answer::Cancel;
+        case Buttons::RetryCancel:
+            return Answer::Cancel;
     }
     return Answer::Cancel;
 }

@@ -80,9 +80,8 @@ void Button(const std::string& path, int w, int h, Rgb face) {
 
 // A bar filled to level/steps.
 void Bar(const std::string& path, int w, int h, int level, int steps, Rgb on) {
-    WriteBmp(path, w, h, [&](int x, int) {
-        return x * steps < level * w ? on : Mix(kNight, kGrey, 0.2);
-    });
+    WriteBmp(path, w, h,
+             [&](int x, int) { return x * steps < level * w ? on : Mix(kNight, kGrey, 0.2); });
 }
 
 // The 640 x 480 panel: a night-blue field with the frames of the panel's areas.
@@ -90,9 +89,9 @@ void Panel(const std::string& path, Rgb accent) {
     struct Box {
         int l, t, r, b;
     };
-    const Box boxes[] = {{5, 5, 155, 125},    {5, 130, 155, 240},  {5, 245, 155, 440},
-                         {160, 5, 480, 90},   {160, 95, 480, 337}, {160, 340, 480, 479},
-                         {485, 5, 635, 170},  {485, 175, 635, 330}, {485, 335, 635, 479}};
+    const Box boxes[] = {{5, 5, 155, 125},   {5, 130, 155, 240},   {5, 245, 155, 440},
+                         {160, 5, 480, 90},  {160, 95, 480, 337},  {160, 340, 480, 479},
+                         {485, 5, 635, 170}, {485, 175, 635, 330}, {485, 335, 635, 479}};
     WriteBmp(path, 640, 480, [&](int x, int y) {
         for (const Box& b : boxes) {
             bool inside = x >= b.l && x <= b.r && y >= b.t && y <= b.b;
@@ -152,9 +151,8 @@ int main(int argc, char** argv) {
 
     for (int i = 1; i <= 4; ++i) {
         Rgb tone = Mix(kNight, kSteel, 0.1 * i);
-        WriteBmp(res + Num("pattern%d.bmp", i), 8, 8, [&](int x, int y) {
-            return (x + y) % 4 == 0 ? Mix(tone, kGrey, 0.15) : tone;
-        });
+        WriteBmp(res + Num("pattern%d.bmp", i), 8, 8,
+                 [&](int x, int y) { return (x + y) % 4 == 0 ? Mix(tone, kGrey, 0.15) : tone; });
     }
     Panel(res + "dcontrol.bmp", kSteel);
     Panel(res + "econtrol.bmp", kAmber);
@@ -167,8 +165,7 @@ int main(int argc, char** argv) {
     pair("cap_a.bmp", "cap_b.bmp", 44, 47);
     pair("clear_a.bmp", "clear_b.bmp", 32, 21);
     pair("addres_a.bmp", "addres_b.bmp", 19, 26);
-    for (int i = 0; i <= 4; ++i)
-        Bar(res + Num("connect%d.bmp", i), 129, 21, i + 1, 5, kAmber);
+    for (int i = 0; i <= 4; ++i) Bar(res + Num("connect%d.bmp", i), 129, 21, i + 1, 5, kAmber);
     for (const char* sw : {"cssw01", "cssw02", "csswgc", "icsw01", "icsw02", "sesw01"}) {
         Button(res + sw + "gr.bmp", 64, 36, kGreen);
         Button(res + sw + "rd.bmp", 64, 36, kRed);
@@ -209,8 +206,7 @@ int main(int argc, char** argv) {
     Button(res + "status_b.bmp", 76, 16, kAmber);
     Button(res + "status_c.bmp", 76, 16, kGrey);
     Button(res + "status_d.bmp", 76, 16, kRed);
-    for (int i = 1; i <= 5; ++i)
-        pair(Num("uprog%d_a.bmp", i), Num("uprog%d_b.bmp", i), 24, 28);
+    for (int i = 1; i <= 5; ++i) pair(Num("uprog%d_a.bmp", i), Num("uprog%d_b.bmp", i), 24, 28);
     pair("user_a.bmp", "user_b.bmp", 19, 25);
 
     Wav(snd + "acceptbp.wav", {{880, 0.08}, {1320, 0.08}});

@@ -46,8 +46,8 @@ bool PosixShell::StartBrowser(const std::string& url) {
         std::size_t start = 0;
         while (start <= list.size()) {
             std::size_t end = list.find(':', start);
-            std::string cmd = list.substr(start, end == std::string::npos ? std::string::npos
-                                                                           : end - start);
+            std::string cmd =
+                list.substr(start, end == std::string::npos ? std::string::npos : end - start);
             if (!cmd.empty() && SpawnDetached({cmd, url})) return true;
             if (end == std::string::npos) break;
             start = end + 1;

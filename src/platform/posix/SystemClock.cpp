@@ -6,7 +6,9 @@
 
 namespace platform {
 
-std::time_t SystemClock::NowSeconds() const { return std::time(nullptr); }
+std::time_t SystemClock::NowSeconds() const {
+    return std::time(nullptr);
+}
 
 std::int64_t SystemClock::NowMs() const {
     using namespace std::chrono;

@@ -2,6 +2,7 @@
 #include "platform/Thread.h"
 
 #include <pthread.h>
+
 #include <csignal>
 
 namespace platform {
@@ -10,6 +11,8 @@ void SetCurrentThreadName(const std::string& name) {
     ::pthread_setname_np(::pthread_self(), name.substr(0, 15).c_str());
 }
 
-void IgnoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
+void IgnoreBrokenPipes() {
+    std::signal(SIGPIPE, SIG_IGN);
+}
 
 }  // namespace platform

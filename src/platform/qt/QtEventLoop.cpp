@@ -8,7 +8,9 @@ namespace platform::qt {
 
 QtEventLoop::QtEventLoop() : loopThread_(std::this_thread::get_id()) {}
 
-QtEventLoop::~QtEventLoop() { Stop(); }
+QtEventLoop::~QtEventLoop() {
+    Stop();
+}
 
 EventLoop::WatchId QtEventLoop::Watch(int fd, IoEvent event, std::function<void(int)> fn) {
     auto type = event == IoEvent::Readable ? QSocketNotifier::Read : QSocketNotifier::Write;
@@ -62,7 +64,8 @@ void QtEventLoop::Post(Task fn) {
         if (drainQueued_) return;
         drainQueued_ = true;
     }
-    QMetaObject::invokeMethod(this, [this] { Drain(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Drain(); }, Qt::QueuedConnection);
 }
 
 void QtEventLoop::Drain() {
@@ -106,7 +109,9 @@ bool QtEventLoop::InvokeAndWait(const Task& fn) {
     }
 }
 
-bool QtEventLoop::IsLoopThread() const { return std::this_thread::get_id() == loopThread_; }
+bool QtEventLoop::IsLoopThread() const {
+    return std::this_thread::get_id() == loopThread_;
+}
 
 int QtEventLoop::Run() {
     int code = QCoreApplication::exec();

@@ -3,9 +3,8 @@
 #pragma once
 
 #include <QObject>
-#include <QTimer>
 #include <QSocketNotifier>
-
+#include <QTimer>
 #include <deque>
 #include <map>
 #include <memory>

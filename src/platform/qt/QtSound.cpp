@@ -35,11 +35,15 @@ bool QtSound::Play(const std::string& path, bool async) {
     return true;
 }
 
-void QtSound::Stop() { effect_->stop(); }
+void QtSound::Stop() {
+    effect_->stop();
+}
 #else
 QtSound::QtSound() = default;
 QtSound::~QtSound() = default;
-bool QtSound::Play(const std::string&, bool) { return false; }
+bool QtSound::Play(const std::string&, bool) {
+    return false;
+}
 void QtSound::Stop() {}
 #endif
 
