@@ -7,6 +7,10 @@
 
 #include "core/OperatorLog.h"
 #include "imaging/JpegErrors.h"
+
+// clang-format off
+#include <jerror.h>
+// clang-format on
 #include "imaging/StationPicture.h"
 
 namespace imaging {
@@ -20,8 +24,13 @@ struct JpegMemorySource {
     const std::uint8_t* data;
     std::size_t total;
     std::size_t remaining;
+    int refeeds;
     bool startOfFile;
 };
+
+// A damaged picture may be fed again from its start once; after that the decoder has read all
+// there is, and a picture that still wants more is dropped instead of being fed forever.
+constexpr int kMaxRefeeds = 1;
 
 void InitSource(j_decompress_ptr codec) {
     auto* s = reinterpret_cast<JpegMemorySource*>(codec->src);
@@ -32,7 +41,10 @@ void InitSource(j_decompress_ptr codec) {
 // its own start marker and the decode fails cleanly.
 boolean FillInputBuffer(j_decompress_ptr codec) {
     auto* s = reinterpret_cast<JpegMemorySource*>(codec->src);
-    if (s->remaining == 0) s->remaining = s->total;
+    if (s->remaining == 0) {
+        if (++s->refeeds > kMaxRefeeds) ERREXIT(codec, JERR_INPUT_EOF);
+        s->remaining = s->total;
+    }
     const std::size_t count = std::min(s->remaining, kWorkBytes);
     std::memcpy(s->work, s->data + (s->total - s->remaining), count);
     s->remaining -= count;
@@ -93,6 +105,7 @@ int Decompress(ReceivedPicture::Decoder& d, const std::uint8_t* data, std::size_
     d.source.data = data;
     d.source.total = length;
     d.source.remaining = 0;
+    d.source.refeeds = -1;
     d.source.pub.bytes_in_buffer = 0;
     d.source.pub.next_input_byte = nullptr;
 

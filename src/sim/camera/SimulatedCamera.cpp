@@ -46,6 +46,15 @@ bool RoverAt(const RoverPose& pose, double x, double y, Bgr& colour) {
     return true;
 }
 
+// Kept in a loop of its own over restrict pointers so that the compiler can vectorise it.
+void AddNoise(const std::uint8_t* __restrict in, const std::int8_t* __restrict noise,
+              std::uint8_t* __restrict out, std::size_t bytes) {
+    for (std::size_t i = 0; i < bytes; ++i) {
+        const int v = in[i] + noise[i];
+        out[i] = static_cast<std::uint8_t>(std::min(255, std::max(0, v)));
+    }
+}
+
 class SimulatedCaptureWindow final : public platform::CaptureWindow {
 public:
     SimulatedCaptureWindow(int driverIndex, RoverPoseSource pose)
@@ -85,12 +94,21 @@ public:
     }
     bool Grab(const platform::FrameCallback& onFrame) override {
         if (!connected_) return false;
-        const RoverPose pose = pose_ ? pose_() : RoverPose{};
-        RenderScene(pose, format_.width, format_.height, bgr_);
-        for (auto& byte : bgr_) {
-            const int v = byte + noise_(random_);
-            byte = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+        const int w = format_.width, h = format_.height;
+        const std::size_t bytes = static_cast<std::size_t>(w) * h * 3;
+        // The terrain is still: it is drawn once per size, and each frame adds noise to it.
+        if (terrainWidth_ != w || terrainHeight_ != h) {
+            RenderTerrain(w, h, terrain_);
+            terrainWidth_ = w;
+            terrainHeight_ = h;
+            noise_.resize(bytes + kNoiseSpread);
+            for (auto& n : noise_)
+                n = static_cast<std::int8_t>(static_cast<int>(random_() % 7) - 3);
         }
+        const std::int8_t* noise = noise_.data() + random_() % kNoiseSpread;
+        bgr_.resize(bytes);
+        AddNoise(terrain_.data(), noise, bgr_.data(), bytes);
+        DrawRover(pose_ ? pose_() : RoverPose{}, w, h, bgr_);
         Encode();
         onFrame(frame_.data(), frame_.size());
         return true;
@@ -103,7 +121,7 @@ private:
     void Encode() {
         const int w = format_.width, h = format_.height, pixels = w * h;
         if (format_.bitCount == 24) {
-            frame_ = bgr_;
+            frame_.swap(bgr_);
             return;
         }
         auto luma = [](const std::uint8_t* p) {
@@ -139,14 +157,16 @@ private:
     RoverPoseSource pose_;
     bool connected_ = false;
     platform::VideoFormat format_;
-    std::vector<std::uint8_t> bgr_, frame_;
+    static constexpr std::size_t kNoiseSpread = 4096;
+    std::vector<std::uint8_t> terrain_, bgr_, frame_;
+    int terrainWidth_ = 0, terrainHeight_ = 0;
+    std::vector<std::int8_t> noise_;
     std::minstd_rand random_{12345};
-    std::uniform_int_distribution<int> noise_{-3, 3};
 };
 
 }  // namespace
 
-void RenderScene(const RoverPose& pose, int width, int height, std::vector<std::uint8_t>& bgr) {
+void RenderTerrain(int width, int height, std::vector<std::uint8_t>& bgr) {
     bgr.resize(static_cast<std::size_t>(width) * height * 3);
     for (int row = 0; row < height; ++row) {
         // Bottom-up: the first row in memory is the bottom of the picture, y = 0.
@@ -162,12 +182,37 @@ void RenderScene(const RoverPose& pose, int width, int height, std::vector<std::
                     c = {shade, shade, static_cast<std::uint8_t>(shade + 10)};
                 }
             }
-            RoverAt(pose, x, y, c);
             out[3 * col] = c.b;
             out[3 * col + 1] = c.g;
             out[3 * col + 2] = c.r;
         }
     }
+}
+
+void DrawRover(const RoverPose& pose, int width, int height, std::vector<std::uint8_t>& bgr) {
+    // Only the pixels within reach of the rover's half-diagonal are looked at.
+    constexpr double kReach = 0.15;
+    const double px = width / kTerrainWidthM, py = height / kTerrainHeightM;
+    const int col0 = std::max(0, static_cast<int>((pose.x - kReach) * px));
+    const int col1 = std::min(width - 1, static_cast<int>((pose.x + kReach) * px) + 1);
+    const int row0 = std::max(0, static_cast<int>((pose.y - kReach) * py));
+    const int row1 = std::min(height - 1, static_cast<int>((pose.y + kReach) * py) + 1);
+    for (int row = row0; row <= row1; ++row) {
+        const double y = (row + 0.5) / py;
+        for (int col = col0; col <= col1; ++col) {
+            Bgr c;
+            if (!RoverAt(pose, (col + 0.5) / px, y, c)) continue;
+            std::uint8_t* p = &bgr[(static_cast<std::size_t>(row) * width + col) * 3];
+            p[0] = c.b;
+            p[1] = c.g;
+            p[2] = c.r;
+        }
+    }
+}
+
+void RenderScene(const RoverPose& pose, int width, int height, std::vector<std::uint8_t>& bgr) {
+    RenderTerrain(width, height, bgr);
+    DrawRover(pose, width, height, bgr);
 }
 
 SimulatedCameraService::SimulatedCameraService(int driverIndex, RoverPoseSource pose)

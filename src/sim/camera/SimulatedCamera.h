@@ -27,7 +27,10 @@ inline constexpr double kTerrainHeightM = 1.5;
 inline constexpr char kSimulatedCameraName[] = "Sandpiper simulated camera";
 inline constexpr char kSimulatedCameraVersion[] = "1.0";
 
-// Renders one picture of the scene as bottom-up BGR, W x H, three bytes a pixel, no padding.
+// Pictures of the scene as bottom-up BGR, W x H, three bytes a pixel, no padding: the terrain
+// alone, the rover drawn over a picture, and both.
+void RenderTerrain(int width, int height, std::vector<std::uint8_t>& bgr);
+void DrawRover(const RoverPose& pose, int width, int height, std::vector<std::uint8_t>& bgr);
 void RenderScene(const RoverPose& pose, int width, int height, std::vector<std::uint8_t>& bgr);
 
 // The capture service of the simulated camera: one driver, at the index it is given.
