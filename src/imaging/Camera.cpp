@@ -83,6 +83,11 @@ void Camera::DetectKind() {
     }
 }
 
+bool Camera::ReadFormatIfFits(platform::VideoFormat& format) const {
+    if (!window_ || !window_->GetFormat(format)) return false;
+    return FormatRecordSize(format) >= formatBufferSize_;
+}
+
 void Camera::DestroyCaptureWindow() {
     window_.reset();
 }

@@ -60,6 +60,9 @@ public:
     const platform::VideoFormat& SourceFormat() const { return format_; }
     const platform::CaptureCapabilities& Capabilities() const { return caps_; }
     std::size_t FormatBufferSize() const { return formatBufferSize_; }
+    // The connected driver's format, when its record is at least as large as the format
+    // buffer (the condition under which the driver dialogs re-read it).
+    bool ReadFormatIfFits(platform::VideoFormat& format) const;
 
     core::ModePair<int>& PictureSize() { return pictureSize_; }
     int FramesToSkip() const { return framesToSkip_; }
