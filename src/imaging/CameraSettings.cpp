@@ -209,6 +209,25 @@ bool CameraSettings::ApplyLinkRequest(const PictureRequest& request) {
     return true;
 }
 
+bool CameraSettings::RefuseSixteenBitFrame(std::size_t bytesUsed, core::ControlView& view) {
+    const bool small = bytesUsed == 160 * 120 * 2;
+    if (!small && bytesUsed != 320 * 240 * 2) return false;
+    if (sixteenBitSeen_) return true;
+    sixteenBitSeen_ = true;
+    const int kind = camera_.Kind();
+    if (kind & ColorQuickCam) {
+        camera_.DestroyCaptureWindow();
+        files_.Write(kColorQuickCamFile, kAppSection, "Xfermode", "3");
+        files_.Write(kColorQuickCamFile, kAppSection, "Format", "2");
+        RecreateWindow(small ? Small : Large);
+    } else if (kind == VisionPpc2) {
+        view.AppendMessage(kSixteenBitVision);
+    } else {
+        view.AppendMessage(small ? kSixteenBitSmall : kSixteenBitLarge);
+    }
+    return true;
+}
+
 void CameraSettings::ReloadAfterDialog() {
     PictureValues v;
     switch (camera_.Kind()) {

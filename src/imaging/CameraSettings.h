@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/ControlView.h"
 #include "core/ModePair.h"
 #include "imaging/Camera.h"
 #include "imaging/VendorFiles.h"
@@ -28,6 +29,13 @@ struct PictureRequest {
     int sensorsOn = 0;
 };
 
+inline constexpr char kSixteenBitVision[] =
+    "16-bit color option is not supported for color camera!";
+inline constexpr char kSixteenBitSmall[] =
+    "Please exit Sandpiper,\nset your camera to 24-bit mode,\nand restart Sandpiper!";
+inline constexpr char kSixteenBitLarge[] =
+    "Please exit Sandpiper, set your camera\nto 24-bit mode, and restart Sandpiper!";
+
 class CameraSettings {
 public:
     CameraSettings(Camera& camera, VendorFiles& files, const StationPicture& picture);
@@ -46,6 +54,10 @@ public:
     void SetPictureSize(int size);
     // A request of a site with control rights; true when it changed the camera.
     bool ApplyLinkRequest(const PictureRequest& request);
+    // The link server asks before it makes a picture: true when the last frame was a 16-bit
+    // frame (no picture is made). The first such frame of the run adjusts a Color QuickCam or
+    // tells the operator what to do.
+    bool RefuseSixteenBitFrame(std::size_t bytesUsed, core::ControlView& view);
     // After the Camera Settings dialog: the vendor section's values become the station's.
     void ReloadAfterDialog();
     // The values last sent to the link (the end of start-up).
@@ -70,6 +82,7 @@ private:
     PictureValues saved_;
     int transferOffset_ = 0;
     PictureRequest requested_;
+    bool sixteenBitSeen_ = false;
 };
 
 }  // namespace imaging

@@ -204,3 +204,34 @@ TEST_F(Settings, LinkRequestThatChangesNothingLeavesTheCameraAlone) {
 
 }  // namespace
 }  // namespace imaging
+
+namespace imaging {
+namespace {
+
+TEST_F(Settings, SixteenBitFramesMakeNoPictureAndAdviseOncePerRun) {
+    struct Case {
+        const char* name;
+        std::size_t bytes;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"Some webcam", 38400, {kSixteenBitSmall}},
+        {"Some webcam", 153600, {kSixteenBitLarge}},
+        {kVisionName, 38400, {kSixteenBitVision}},
+        {kColourName, 153600, {}},
+    };
+    for (const Case& c : cases) {
+        capture.state.name = c.name;
+        camera.CreateCaptureWindow(318, 240);
+        core::HeadlessControlView messages;
+        CameraSettings fresh(camera, files, picture);
+        EXPECT_FALSE(fresh.RefuseSixteenBitFrame(230400, messages));
+        EXPECT_TRUE(fresh.RefuseSixteenBitFrame(c.bytes, messages));
+        EXPECT_TRUE(fresh.RefuseSixteenBitFrame(c.bytes, messages));
+        EXPECT_EQ(messages.Messages(), c.lines) << c.name;
+    }
+    EXPECT_EQ(Get(kColorQuickCamFile, kAppSection, "Format"), "2");
+    EXPECT_EQ(camera.SourceFormat().width, 320);
+}
+
+}  // namespace
+}  // namespace imaging
