@@ -24,6 +24,8 @@ public:
     virtual ~SerialPort() = default;
     // One byte, or none when nothing arrived within the read time-out (or the device is gone).
     virtual std::optional<std::uint8_t> ReadByte() = 0;
+    // The bytes that have already arrived, at most size, without waiting for more.
+    virtual std::size_t ReadAvailable(std::uint8_t* data, std::size_t size);
     // Writes all bytes; false when the device refused them (the bytes are lost).
     virtual bool Write(const std::uint8_t* data, std::size_t size) = 0;
     bool Write(const std::string& text) {

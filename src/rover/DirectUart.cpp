@@ -9,7 +9,8 @@ struct UartPort {
     std::uint16_t base;
     std::uint8_t maskBit;
 };
-constexpr std::array<UartPort, 4> kPorts{{{0x3F8, 0x10}, {0x2F8, 0x08}, {0x3E8, 0x10}, {0x2E8, 0x08}}};
+constexpr std::array<UartPort, 4> kPorts{
+    {{0x3F8, 0x10}, {0x2F8, 0x08}, {0x3E8, 0x10}, {0x2E8, 0x08}}};
 enum Register : std::uint16_t { Data = 0, Ier = 1, Lcr = 3, Mcr = 4, Lsr = 5 };
 constexpr std::uint8_t kDataReady = 0x01, kTransmitEmpty = 0x20, kDivisorLatch = 0x80;
 constexpr std::uint16_t kDivisor = 115200 / 9600;

@@ -25,7 +25,9 @@ constexpr int kReplyReads = 1024;
 constexpr std::time_t kReplySeconds = 5;
 constexpr char kBoxAnswer[] = "Just a bit off the block!";
 
-std::uint8_t Mask(int port) { return static_cast<std::uint8_t>(1u << port); }
+std::uint8_t Mask(int port) {
+    return static_cast<std::uint8_t>(1u << port);
+}
 
 }  // namespace
 
@@ -52,7 +54,9 @@ void IfbDriver::Send(const std::vector<std::uint8_t>& bytes) {
     if (port_ && !bytes.empty()) port_->Write(bytes.data(), bytes.size());
 }
 
-void IfbDriver::SendHandshake() { Send({kKeepAlive, '#', '#', '#', '$', '$', '$'}); }
+void IfbDriver::SendHandshake() {
+    Send({kKeepAlive, '#', '#', '#', '$', '$', '$'});
+}
 
 int IfbDriver::IfbConnect(int serialPort) {
     if (port_) IfbDisconnect(serialPort);
@@ -62,7 +66,8 @@ int IfbDriver::IfbConnect(int serialPort) {
         port_ = &uart_;
     } else {
         if (serialPort < 1 || serialPort > 8) return 2;
-        systemPort_ = ports_.Open(devices_.DeviceFor(serialPort), {9600, platform::Parity::None, 100});
+        systemPort_ =
+            ports_.Open(devices_.DeviceFor(serialPort), {9600, platform::Parity::None, 100});
         if (!systemPort_) return 3;
         port_ = systemPort_.get();
     }
@@ -136,8 +141,8 @@ void IfbDriver::IfbSendMove(const MoveRecord& powers) {
     }
     // Ports with power 0 are not named and keep their previous state.
     std::vector<std::uint8_t> block;
-    for (auto [mask, direction] : {std::pair{positive, kDirectionPositive},
-                                   std::pair{negative, kDirectionNegative}}) {
+    for (auto [mask, direction] :
+         {std::pair{positive, kDirectionPositive}, std::pair{negative, kDirectionNegative}}) {
         if (!mask) continue;
         block.insert(block.end(), {kDirectionPrefix, mask, direction, mask, kOutputsOn, mask});
     }
@@ -148,14 +153,19 @@ void IfbDriver::IfbPortOff(int port) {
     if (port >= 0 && port < kPortCount) Send({kOutputsOff, Mask(port)});
 }
 
-void IfbDriver::IfbSendStop() { Send({kStop}); }
+void IfbDriver::IfbSendStop() {
+    Send({kStop});
+}
 
+// Takes what the box has sent since the last drain. A box streams without pause, so waiting
+// for a silent read time-out would hold the main thread for as long as the buffer takes to
+// fill; only what has already arrived is read.
 void IfbDriver::Drain() {
-    while (port_ && received_.size() < kIfbReceiveBuffer) {
-        auto b = port_->ReadByte();
-        if (!b) break;
-        received_.push_back(*b);
-    }
+    if (!port_) return;
+    const std::size_t held = received_.size();
+    received_.resize(kIfbReceiveBuffer);
+    const std::size_t n = port_->ReadAvailable(received_.data() + held, kIfbReceiveBuffer - held);
+    received_.resize(held + n);
 }
 
 void IfbDriver::IfbPollSensors(const MoveRecord& powers,

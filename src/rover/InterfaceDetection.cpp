@@ -8,7 +8,9 @@
 namespace rover {
 namespace {
 
-int InRangeOr(int v, int low, int high, int fallback) { return v >= low && v <= high ? v : fallback; }
+int InRangeOr(int v, int low, int high, int fallback) {
+    return v >= low && v <= high ? v : fallback;
+}
 
 std::string WithNumber(const char* pattern, int n) {
     char buf[512];
@@ -34,7 +36,8 @@ DetectionSettings ReadDetectionSettings(const core::Profile& profile) {
 InterfaceDetection::InterfaceDetection(Parts parts) : p_(std::move(parts)) {}
 
 std::vector<int> InterfaceDetection::SearchOrder() const {
-    const int first = settings_.serialPort >= 1 && settings_.serialPort <= 4 ? settings_.serialPort : 1;
+    const int first =
+        settings_.serialPort >= 1 && settings_.serialPort <= 4 ? settings_.serialPort : 1;
     std::vector<int> order{first};
     for (int n = 1; n <= 4; ++n)
         if (n != first) order.push_back(n);
@@ -51,9 +54,13 @@ std::array<bool, 4> InterfaceDetection::ProbeSerialPorts() {
 InterfaceChoice InterfaceDetection::AskInterface() {
     if (choose_) return choose_();
     if (!p_.alerts.ui) return InterfaceChoice::NoInterface;
-    const platform::Answer a = p_.alerts.ui->MessageBox(
-        {std::string(kChooseInterfaceText) + "\n\n(Yes: Interface Box, No: RCX, Cancel: No Interface)",
-         kChooseInterfaceCaption, platform::Buttons::YesNoCancel, platform::Icon::Question, {}});
+    const platform::Answer a =
+        p_.alerts.ui->MessageBox({std::string(kChooseInterfaceText) +
+                                      "\n\n(Yes: Interface Box, No: RCX, Cancel: No Interface)",
+                                  kChooseInterfaceCaption,
+                                  platform::Buttons::YesNoCancel,
+                                  platform::Icon::Question,
+                                  {}});
     if (a == platform::Answer::Yes) return InterfaceChoice::InterfaceBox;
     if (a == platform::Answer::No) return InterfaceChoice::Rcx;
     return InterfaceChoice::NoInterface;

@@ -42,11 +42,11 @@ enum class InterfaceChoice { InterfaceBox = 1, NoInterface = 2, Rcx = 3 };
 
 // The saved detection settings with their ranges.
 struct DetectionSettings {
-    int serialPort = 2;          // Serial_port, 1..4
-    int legoInterface = 0;       // LegoInterface, -1..1
-    int serialPortAccess = 0;    // SerialPortAccess, 0..1
+    int serialPort = 2;        // Serial_port, 1..4
+    int legoInterface = 0;     // LegoInterface, -1..1
+    int serialPortAccess = 0;  // SerialPortAccess, 0..1
     int serialPortAccessQuery = 1;
-    int rcxProgramOnTime = 15;   // rcxProgramOnTime_s, 1..300
+    int rcxProgramOnTime = 15;  // rcxProgramOnTime_s, 1..300
 };
 DetectionSettings ReadDetectionSettings(const core::Profile& profile);
 
@@ -66,6 +66,7 @@ public:
 
     // The interface question; by default a Yes/No/Cancel box (Yes: Interface Box, No: RCX,
     // Cancel: No Interface), so that without a person the answer is "No Interface".
+    void SetAlerts(RoverAlerts alerts) { p_.alerts = std::move(alerts); }
     void SetChooser(std::function<InterfaceChoice()> chooser) { choose_ = std::move(chooser); }
 
     void DetectInterface(bool earthSite);

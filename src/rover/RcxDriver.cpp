@@ -11,12 +11,14 @@ namespace {
 
 constexpr int kGuardRetryMs = 100;
 constexpr int kPollRetryMs = 2000;
-constexpr int kPowerSource = 2;      // a constant power level
-constexpr int kSensorValue = 9;      // the source of a sensor's value
+constexpr int kPowerSource = 2;  // a constant power level
+constexpr int kSensorValue = 9;  // the source of a sensor's value
 constexpr int kLightType = 3, kLightMode = 4, kTouchType = 1, kTouchMode = 1;
 constexpr int kDownloadEnded = 100;
 
-std::string Digit(int motor) { return std::string(1, static_cast<char>('0' + motor)); }
+std::string Digit(int motor) {
+    return std::string(1, static_cast<char>('0' + motor));
+}
 
 }  // namespace
 
@@ -29,7 +31,9 @@ bool RcxDriver::RetryAllowed(int windowMs) const {
     return clock_.NowMs() - failureMs_ > windowMs;
 }
 
-void RcxDriver::RecordFailure() { failureMs_ = clock_.NowMs(); }
+void RcxDriver::RecordFailure() {
+    failureMs_ = clock_.NowMs();
+}
 
 bool RcxDriver::OpenAndAsk() {
     if (!portOpen_) control_.OpenPort();
@@ -135,9 +139,8 @@ void RcxDriver::RcxDownloadFirmware() {
         else
             ++firmwareAttempts_;
     }
-    if (firmwareAttempts_ >= 2 &&
-        alerts_.Show(kRcxDownloadFailed, platform::Buttons::OkCancel, platform::Icon::Error) ==
-            platform::Answer::Ok)
+    if (firmwareAttempts_ >= 2 && alerts_.Show(kRcxDownloadFailed, platform::Buttons::OkCancel,
+                                               platform::Icon::Error) == platform::Answer::Ok)
         firmwareAttempts_ = 0;
 }
 

@@ -40,7 +40,8 @@ int ParseSensorFrames(const std::uint8_t* b, std::size_t n,
         if (data + kFrameDataBytes > n) break;
         InputReadings readings;
         for (int k = 0; k < 8; ++k) {
-            const std::uint16_t w = static_cast<std::uint16_t>(b[data + 2 * k] << 8 | b[data + 2 * k + 1]);
+            const std::uint16_t w =
+                static_cast<std::uint16_t>(b[data + 2 * k] << 8 | b[data + 2 * k + 1]);
             const int input = kFrameInputOrder[k];
             readings[input - 1] = DecodeWord(input, w);
         }

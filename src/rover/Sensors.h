@@ -18,7 +18,8 @@ namespace rover {
 
 inline constexpr char kNoLegoInterface[] = "No LEGO interface!";
 inline constexpr char kSensorsLocalOnly[] = "You can set up the sensors in local mode only!";
-inline constexpr char kSelectDifferentPorts[] = "Please select different ports for the two sensors!";
+inline constexpr char kSelectDifferentPorts[] =
+    "Please select different ports for the two sensors!";
 inline constexpr int kMaxLightLevel = 14;
 
 // Light value of a 10-bit Interface B input value: 10000 up to 387, 0 at 1023, linear between.

@@ -12,11 +12,19 @@ namespace platform {
 bool PosixPortIo::Claim(std::uint16_t base, int count) {
     return ::ioperm(base, static_cast<unsigned long>(count), 1) == 0;
 }
-std::uint8_t PosixPortIo::In(std::uint16_t port) { return ::inb(port); }
-void PosixPortIo::Out(std::uint16_t port, std::uint8_t value) { ::outb(value, port); }
+std::uint8_t PosixPortIo::In(std::uint16_t port) {
+    return ::inb(port);
+}
+void PosixPortIo::Out(std::uint16_t port, std::uint8_t value) {
+    ::outb(value, port);
+}
 #else
-bool PosixPortIo::Claim(std::uint16_t, int) { return false; }
-std::uint8_t PosixPortIo::In(std::uint16_t) { return 0xFF; }
+bool PosixPortIo::Claim(std::uint16_t, int) {
+    return false;
+}
+std::uint8_t PosixPortIo::In(std::uint16_t) {
+    return 0xFF;
+}
 void PosixPortIo::Out(std::uint16_t, std::uint8_t) {}
 #endif
 

@@ -1,7 +1,6 @@
 // Serial ports through termios: raw 8-bit transfer, exclusive use, poll()-bounded reads.
 #include "platform/SerialPort.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -9,19 +8,29 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace platform {
 namespace {
 
 speed_t SpeedOf(int baud) {
     switch (baud) {
-        case 1200: return B1200;
-        case 2400: return B2400;
-        case 4800: return B4800;
-        case 19200: return B19200;
-        case 38400: return B38400;
-        case 57600: return B57600;
-        case 115200: return B115200;
-        default: return B9600;
+        case 1200:
+            return B1200;
+        case 2400:
+            return B2400;
+        case 4800:
+            return B4800;
+        case 19200:
+            return B19200;
+        case 38400:
+            return B38400;
+        case 57600:
+            return B57600;
+        case 115200:
+            return B115200;
+        default:
+            return B9600;
     }
 }
 
@@ -41,6 +50,20 @@ public:
         if (r <= 0 || !(p.revents & POLLIN)) return std::nullopt;
         std::uint8_t b;
         return ::read(fd_, &b, 1) == 1 ? std::optional<std::uint8_t>(b) : std::nullopt;
+    }
+
+    std::size_t ReadAvailable(std::uint8_t* data, std::size_t size) override {
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t n = ::read(fd_, data + done, size - done);
+            if (n > 0) {
+                done += static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            break;
+        }
+        return done;
     }
 
     bool Write(const std::uint8_t* data, std::size_t size) override {
@@ -68,6 +91,16 @@ private:
 };
 
 }  // namespace
+
+std::size_t SerialPort::ReadAvailable(std::uint8_t* data, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        auto b = ReadByte();
+        if (!b) break;
+        data[done++] = *b;
+    }
+    return done;
+}
 
 std::unique_ptr<SerialPort> PosixSerialPorts::Open(const std::string& device,
                                                    const SerialConfig& config, int* error) {

@@ -22,7 +22,9 @@ struct FakeDevice {
     int opens = 0;
     bool open = false;
 
-    void Queue(const std::vector<std::uint8_t>& bytes) { toRead.insert(toRead.end(), bytes.begin(), bytes.end()); }
+    void Queue(const std::vector<std::uint8_t>& bytes) {
+        toRead.insert(toRead.end(), bytes.begin(), bytes.end());
+    }
     void Queue(const std::string& text) { toRead.insert(toRead.end(), text.begin(), text.end()); }
 };
 
@@ -51,8 +53,8 @@ public:
     std::map<std::string, FakeDevice> devices;
     std::set<std::string> busy;
     std::vector<std::string> opened;
-    std::unique_ptr<platform::SerialPort> Open(const std::string& device, const platform::SerialConfig&,
-                                               int* error) override {
+    std::unique_ptr<platform::SerialPort> Open(const std::string& device,
+                                               const platform::SerialConfig&, int* error) override {
         opened.push_back(device);
         auto it = devices.find(device);
         if (it == devices.end() || busy.count(device) || it->second.open) return nullptr;
@@ -63,7 +65,8 @@ public:
 
 // A box that answers the handshake, as the simulated and the real Interface B do.
 inline void AnswerLikeInterfaceB(FakeDevice& d, const std::uint8_t* data, std::size_t size) {
-    if (std::string(reinterpret_cast<const char*>(data), size).find("$$$") != std::string::npos && d.toRead.empty())
+    if (std::string(reinterpret_cast<const char*>(data), size).find("$$$") != std::string::npos &&
+        d.toRead.empty())
         d.Queue(std::string("###Just a bit off the block!$$$"));
 }
 

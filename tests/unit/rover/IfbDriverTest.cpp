@@ -1,10 +1,9 @@
 // Interface B bytes, the connect handshake and the sensor frame.
-#include "rover/IfbDriver.h"
-
 #include <gtest/gtest.h>
 
 #include "FakeSerial.h"
 #include "core/Profile.h"
+#include "rover/IfbDriver.h"
 
 namespace rover {
 namespace {
@@ -21,7 +20,9 @@ struct NoPortIo final : platform::PortIo {
 class IfbDriverTest : public ::testing::Test {
 protected:
     IfbDriverTest()
-        : profile(::testing::TempDir() + "/ifb.ini"), devices(profile), ifb(ports, devices, clock, io) {
+        : profile(::testing::TempDir() + "/ifb.ini"),
+          devices(profile),
+          ifb(ports, devices, clock, io) {
         devices.SetForThisRun(1, "box");
         ports.devices["box"].onWrite = testing::AnswerLikeInterfaceB;
     }
@@ -56,12 +57,17 @@ TEST_F(IfbDriverTest, OperationsSendTheirBytes) {
     const MoveRecord fiveMinusFive{{5, -5, 0, 0, 0, 0, 0, 0}};
     const Case cases[] = {
         {[&] { ifb.IfbSendMove(fiveMinusFive); },
-         {0x00, 0xB5, 0x01, 0xB5, 0x02, 0x92, 0x01, 0x94, 0x01, 0x91, 0x01, 0x92, 0x02, 0x93, 0x02, 0x91, 0x02},
+         {0x00, 0xB5, 0x01, 0xB5, 0x02, 0x92, 0x01, 0x94, 0x01, 0x91, 0x01, 0x92, 0x02, 0x93, 0x02,
+          0x91, 0x02},
          20},
-        {[&] { ifb.IfbSendMove(MoveRecord{{0, 0, -9, 0, 0, 0, 0, 0}}); },
+        {[&] {
+             ifb.IfbSendMove(MoveRecord{{0, 0, -9, 0, 0, 0, 0, 0}});
+         },
          {0x00, 0xB7, 0x04, 0x92, 0x04, 0x93, 0x04, 0x91, 0x04},
          20},
-        {[&] { ifb.IfbSendPowerLevels(MoveRecord{{3, 3, 0, 0, 0, 0, 0, 1}}); },
+        {[&] {
+             ifb.IfbSendPowerLevels(MoveRecord{{3, 3, 0, 0, 0, 0, 0, 1}});
+         },
          {0xB3, 0x01, 0xB3, 0x02, 0xB1, 0x80},
          0},
         {[&] { ifb.IfbKeepAlive(); }, kHandshake, 32},
@@ -120,7 +126,8 @@ Bytes Frame(const std::array<std::uint16_t, 8>& words, Bytes header = {0x00, 0x0
 }
 
 TEST(SensorFrameTest, FrameSearch) {
-    std::array<std::uint16_t, 8> words{0xFFC0, 0x00C8, 0x1000, 0x2000, 0x4000, 0x2C46, 0x8000, 0x0040};
+    std::array<std::uint16_t, 8> words{0xFFC0, 0x00C8, 0x1000, 0x2000,
+                                       0x4000, 0x2C46, 0x8000, 0x0040};
     auto count = [](const Bytes& b) {
         return ParseSensorFrames(b.data(), b.size(), [](const InputReadings&) {});
     };
@@ -136,7 +143,8 @@ TEST(SensorFrameTest, FrameSearch) {
     Bytes second = Frame(words);
     two.insert(two.end(), second.begin(), second.end());
     InputReadings last{};
-    EXPECT_EQ(ParseSensorFrames(two.data(), two.size(), [&](const InputReadings& r) { last = r; }), 2);
+    EXPECT_EQ(ParseSensorFrames(two.data(), two.size(), [&](const InputReadings& r) { last = r; }),
+              2);
     EXPECT_EQ(last[0].value, 1023);
     EXPECT_EQ(last[1].value, 3);
     EXPECT_EQ(last[1].state, 1);
@@ -150,8 +158,8 @@ TEST(SensorFrameTest, WordDecoding) {
         std::uint16_t w;
         int value, state;
     } cases[] = {
-        {1, 0xFFC0, 1023, 0}, {1, 0x00C8, 3, 1}, {6, 0x2C46, 176, 0}, {6, 0x2C45, 0x2C45 >> 6, 0},
-        {3, 0x2C46, 0x2C46 >> 6, 0}, {8, 0xFFFB, 1023, 1},
+        {1, 0xFFC0, 1023, 0},        {1, 0x00C8, 3, 1},           {6, 0x2C46, 176, 0},
+        {6, 0x2C45, 0x2C45 >> 6, 0}, {3, 0x2C46, 0x2C46 >> 6, 0}, {8, 0xFFFB, 1023, 1},
     };
     for (const auto& c : cases) {
         const InputReading r = DecodeWord(c.input, c.w);
@@ -177,9 +185,11 @@ TEST_F(IfbDriverTest, PollSensorsWakesASilentBoxWithTheRunningOutputs) {
     Sent();
     Box().onWrite = nullptr;
     int frames = 0;
-    ifb.IfbPollSensors(MoveRecord{{7, 7, 0, 0, 0, 0, 0, 0}}, [&](const InputReadings&) { ++frames; });
+    ifb.IfbPollSensors(MoveRecord{{7, 7, 0, 0, 0, 0, 0, 0}},
+                       [&](const InputReadings&) { ++frames; });
     Bytes expected = kHandshake;
-    for (std::uint8_t b : {0x00, 0xB7, 0x01, 0xB7, 0x02, 0x92, 0x03, 0x94, 0x03, 0x91, 0x03}) expected.push_back(b);
+    for (std::uint8_t b : {0x00, 0xB7, 0x01, 0xB7, 0x02, 0x92, 0x03, 0x94, 0x03, 0x91, 0x03})
+        expected.push_back(b);
     EXPECT_EQ(Sent(), expected);
     EXPECT_EQ(frames, 0);
 
