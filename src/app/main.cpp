@@ -15,6 +15,7 @@
 #include "app/CommandLine.h"
 #include "app/MainFrame.h"
 #include "app/RcxDriverCheck.h"
+#include "app/WireRover.h"
 #include "core/ControlView.h"
 #include "core/OperatorLog.h"
 #include "core/Paths.h"
@@ -127,6 +128,7 @@ int main(int argc, char** argv) {
     }
 
     app::Application application({loop, clock, *ui, *sound, *view, profile});
+    auto roverWiring = app::WireRover(application, {loop, clock, *ui, *sound, *view, profile});
     frame.SetQuitHandler([&application] { application.Quit(); });
     if (signalFd >= 0) {
         loop.Watch(signalFd, platform::IoEvent::Readable, [&application](int fd) {
