@@ -6,12 +6,15 @@
 #include <fstream>
 
 #include "imaging/StationPicture.h"
+#include "platform/Clock.h"
 #include "sim/camera/SimulatedCamera.h"
 
 namespace {
 
 void GrabConvertEncode(benchmark::State& state) {
-    sim::SimulatedCameraService camera(0, [] { return sim::RoverPose{}; });
+    platform::ManualClock clock;
+    sim::World world(clock);
+    sim::SimulatedCameraService camera(0, [&world] { return &world; });
     auto window = camera.CreateWindow(161, 96, 318, 240);
     window->Connect(0);
     platform::VideoFormat format;
@@ -37,7 +40,9 @@ BENCHMARK(GrabConvertEncode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // A grabbed frame (noise included) as a top-down PPM.
 bool WriteScene(const char* path) {
-    sim::SimulatedCameraService camera(0, [] { return sim::RoverPose{}; });
+    platform::ManualClock clock;
+    sim::World world(clock);
+    sim::SimulatedCameraService camera(0, [&world] { return &world; });
     auto window = camera.CreateWindow(161, 96, 318, 240);
     window->Connect(0);
     std::vector<std::uint8_t> bgr;

@@ -5,17 +5,8 @@
 #include "core/OperatorLog.h"
 
 namespace app {
-namespace {
-
-// Where the simulated camera finds the rover. The simulated world's rover pose goes here once
-// it is built in; until then the camera films a rover standing at the terrain's centre.
-sim::RoverPoseSource SimulatedRoverPose() {
-    return [] { return sim::RoverPose{}; };
-}
-
-}  // namespace
-
-std::unique_ptr<CameraSubsystem> WireCamera(Application& application, const Services& s) {
+std::unique_ptr<CameraSubsystem> WireCamera(Application& application, const Services& s,
+                                            sim::WorldSource simulatedWorld) {
     auto c = std::make_unique<CameraSubsystem>();
     CameraSubsystem& sub = *c;
     sub.drivers.Add(sub.v4l2);
@@ -24,7 +15,7 @@ std::unique_ptr<CameraSubsystem> WireCamera(Application& application, const Serv
         // The simulated camera takes the first index no system camera uses.
         for (int n = 0; n < platform::kCaptureDriverCount; ++n) {
             if (platform::DeviceNodeExists(sub.v4l2, n)) continue;
-            sub.simulated = std::make_unique<sim::SimulatedCameraService>(n, SimulatedRoverPose());
+            sub.simulated = std::make_unique<sim::SimulatedCameraService>(n, simulatedWorld);
             sub.drivers.Add(*sub.simulated);
             break;
         }

@@ -33,6 +33,8 @@ struct CameraSubsystem {
     std::function<bool()> siteConnected;
 };
 
-std::unique_ptr<CameraSubsystem> WireCamera(Application& application, const Services& services);
+// simulatedWorld gives the simulated rover's world while the simulator runs.
+std::unique_ptr<CameraSubsystem> WireCamera(Application& application, const Services& services,
+                                            sim::WorldSource simulatedWorld);
 
 }  // namespace app

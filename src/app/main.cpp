@@ -16,6 +16,7 @@
 #include "app/MainFrame.h"
 #include "app/RcxDriverCheck.h"
 #include "app/WireCamera.h"
+#include "app/WireRover.h"
 #include "core/ControlView.h"
 #include "core/OperatorLog.h"
 #include "core/Paths.h"
@@ -128,7 +129,9 @@ int main(int argc, char** argv) {
     }
 
     app::Application application({loop, clock, *ui, *sound, *view, profile});
-    auto camera = app::WireCamera(application, {loop, clock, *ui, *sound, *view, profile});
+    auto roverWiring = app::WireRover(application, {loop, clock, *ui, *sound, *view, profile});
+    auto camera = app::WireCamera(application, {loop, clock, *ui, *sound, *view, profile},
+                                  [&roverWiring] { return roverWiring->SimulatedWorld(); });
     frame.SetQuitHandler([&application] { application.Quit(); });
     if (signalFd >= 0) {
         loop.Watch(signalFd, platform::IoEvent::Readable, [&application](int fd) {

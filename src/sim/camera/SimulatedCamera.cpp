@@ -7,42 +7,37 @@
 namespace sim {
 namespace {
 
-struct Rock {
-    double x, y, radius;
-};
-
-// The terrain's rocks, in metres (bottom-left origin).
-constexpr Rock kRocks[] = {
-    {0.35, 0.30, 0.09}, {1.55, 0.25, 0.07}, {1.70, 1.20, 0.11},
-    {0.45, 1.15, 0.06}, {1.05, 1.30, 0.05}, {0.90, 0.20, 0.04},
-};
-
 struct Bgr {
     std::uint8_t b, g, r;
 };
 
-// Ground: light sand with a dark band across the middle of the terrain.
-Bgr Ground(double x, double y) {
-    const bool dark = y > 0.6 && y < 0.9 && x > 0.2 && x < 1.8;
-    if (dark) return {40, 52, 70};
+// The ground's colour for the world's brightness there: sand, dark soil, or rock.
+Bgr Ground(const World* world, double x, double y) {
+    const double light = world ? world->GroundAt(x, y) : 0.8;
     const int ripple = static_cast<int>(8 * std::sin(x * 23.0) * std::cos(y * 17.0));
-    return {static_cast<std::uint8_t>(120 + ripple), static_cast<std::uint8_t>(165 + ripple),
-            static_cast<std::uint8_t>(200 + ripple)};
+    if (light >= 0.7)
+        return {static_cast<std::uint8_t>(120 + ripple), static_cast<std::uint8_t>(165 + ripple),
+                static_cast<std::uint8_t>(200 + ripple)};
+    if (light <= 0.3) return {40, 52, 70};
+    // Rocks: shaded towards their upper left, as if lit from there.
+    const auto shade = static_cast<std::uint8_t>(110 + 10 * std::sin(3 * x + 5 * y) + ripple);
+    return {shade, shade, static_cast<std::uint8_t>(shade + 10)};
 }
 
-// The rover as seen from above: a 0.24 x 0.16 m body with a bright front.
-bool RoverAt(const RoverPose& pose, double x, double y, Bgr& colour) {
+// The rover as seen from above: a round red body with a yellow nose and two black wheels.
+bool RoverAt(const Pose& pose, double x, double y, double c, double s, Bgr& colour) {
     const double dx = x - pose.x, dy = y - pose.y;
-    const double c = std::cos(pose.heading), s = std::sin(pose.heading);
     const double along = dx * c + dy * s;
     const double across = -dx * s + dy * c;
-    if (std::fabs(along) > 0.12 || std::fabs(across) > 0.08) return false;
-    if (along > 0.07)
-        colour = {20, 220, 250};  // yellow nose
-    else if (std::fabs(across) > 0.06)
-        colour = {30, 30, 30};  // wheels
-    else
-        colour = {40, 40, 210};  // red body
+    const double r = World::kRoverRadius;
+    if (std::fabs(across) > r || std::fabs(along) > r) return false;
+    const bool wheel = std::fabs(across) > r - 0.02 && std::fabs(along) < 0.035;
+    if (wheel) {
+        colour = {30, 30, 30};
+        return true;
+    }
+    if (along * along + across * across > (r - 0.02) * (r - 0.02)) return false;
+    colour = along > r - 0.05 ? Bgr{20, 220, 250} : Bgr{40, 40, 210};
     return true;
 }
 
@@ -57,8 +52,8 @@ void AddNoise(const std::uint8_t* __restrict in, const std::int8_t* __restrict n
 
 class SimulatedCaptureWindow final : public platform::CaptureWindow {
 public:
-    SimulatedCaptureWindow(int driverIndex, RoverPoseSource pose)
-        : driverIndex_(driverIndex), pose_(std::move(pose)) {
+    SimulatedCaptureWindow(int driverIndex, WorldSource world)
+        : driverIndex_(driverIndex), world_(std::move(world)) {
         format_.width = 320;
         format_.height = 240;
         format_.bitCount = 24;
@@ -97,10 +92,12 @@ public:
         const int w = format_.width, h = format_.height;
         const std::size_t bytes = static_cast<std::size_t>(w) * h * 3;
         // The terrain is still: it is drawn once per size, and each frame adds noise to it.
-        if (terrainWidth_ != w || terrainHeight_ != h) {
-            RenderTerrain(w, h, terrain_);
+        World* world = world_ ? world_() : nullptr;
+        if (terrainWidth_ != w || terrainHeight_ != h || terrainWorld_ != world) {
+            RenderTerrain(world, w, h, terrain_);
             terrainWidth_ = w;
             terrainHeight_ = h;
+            terrainWorld_ = world;
             noise_.resize(bytes + kNoiseSpread);
             for (auto& n : noise_)
                 n = static_cast<std::int8_t>(static_cast<int>(random_() % 7) - 3);
@@ -108,7 +105,7 @@ public:
         const std::int8_t* noise = noise_.data() + random_() % kNoiseSpread;
         bgr_.resize(bytes);
         AddNoise(terrain_.data(), noise, bgr_.data(), bytes);
-        DrawRover(pose_ ? pose_() : RoverPose{}, w, h, bgr_);
+        if (world) DrawRover(world->PoseNow(), w, h, bgr_);
         Encode();
         onFrame(frame_.data(), frame_.size());
         return true;
@@ -154,34 +151,27 @@ private:
     }
 
     int driverIndex_;
-    RoverPoseSource pose_;
+    WorldSource world_;
     bool connected_ = false;
     platform::VideoFormat format_;
     static constexpr std::size_t kNoiseSpread = 4096;
     std::vector<std::uint8_t> terrain_, bgr_, frame_;
     int terrainWidth_ = 0, terrainHeight_ = 0;
+    const World* terrainWorld_ = nullptr;
     std::vector<std::int8_t> noise_;
     std::minstd_rand random_{12345};
 };
 
 }  // namespace
 
-void RenderTerrain(int width, int height, std::vector<std::uint8_t>& bgr) {
+void RenderTerrain(const World* world, int width, int height, std::vector<std::uint8_t>& bgr) {
     bgr.resize(static_cast<std::size_t>(width) * height * 3);
     for (int row = 0; row < height; ++row) {
         // Bottom-up: the first row in memory is the bottom of the picture, y = 0.
-        const double y = (row + 0.5) * kTerrainHeightM / height;
+        const double y = (row + 0.5) * World::kHeight / height;
         std::uint8_t* out = &bgr[static_cast<std::size_t>(row) * width * 3];
         for (int col = 0; col < width; ++col) {
-            const double x = (col + 0.5) * kTerrainWidthM / width;
-            Bgr c = Ground(x, y);
-            for (const Rock& rock : kRocks) {
-                const double d = std::hypot(x - rock.x, y - rock.y);
-                if (d < rock.radius) {
-                    const auto shade = static_cast<std::uint8_t>(90 + 60 * (1 - d / rock.radius));
-                    c = {shade, shade, static_cast<std::uint8_t>(shade + 10)};
-                }
-            }
+            const Bgr c = Ground(world, (col + 0.5) * World::kWidth / width, y);
             out[3 * col] = c.b;
             out[3 * col + 1] = c.g;
             out[3 * col + 2] = c.r;
@@ -189,34 +179,30 @@ void RenderTerrain(int width, int height, std::vector<std::uint8_t>& bgr) {
     }
 }
 
-void DrawRover(const RoverPose& pose, int width, int height, std::vector<std::uint8_t>& bgr) {
-    // Only the pixels within reach of the rover's half-diagonal are looked at.
-    constexpr double kReach = 0.15;
-    const double px = width / kTerrainWidthM, py = height / kTerrainHeightM;
-    const int col0 = std::max(0, static_cast<int>((pose.x - kReach) * px));
-    const int col1 = std::min(width - 1, static_cast<int>((pose.x + kReach) * px) + 1);
-    const int row0 = std::max(0, static_cast<int>((pose.y - kReach) * py));
-    const int row1 = std::min(height - 1, static_cast<int>((pose.y + kReach) * py) + 1);
+void DrawRover(const Pose& pose, int width, int height, std::vector<std::uint8_t>& bgr) {
+    // Only the pixels within reach of the rover are looked at.
+    const double reach = World::kRoverRadius * 1.5;
+    const double px = width / World::kWidth, py = height / World::kHeight;
+    const int col0 = std::max(0, static_cast<int>((pose.x - reach) * px));
+    const int col1 = std::min(width - 1, static_cast<int>((pose.x + reach) * px) + 1);
+    const int row0 = std::max(0, static_cast<int>((pose.y - reach) * py));
+    const int row1 = std::min(height - 1, static_cast<int>((pose.y + reach) * py) + 1);
+    const double c = std::cos(pose.heading), s = std::sin(pose.heading);
     for (int row = row0; row <= row1; ++row) {
         const double y = (row + 0.5) / py;
         for (int col = col0; col <= col1; ++col) {
-            Bgr c;
-            if (!RoverAt(pose, (col + 0.5) / px, y, c)) continue;
+            Bgr colour;
+            if (!RoverAt(pose, (col + 0.5) / px, y, c, s, colour)) continue;
             std::uint8_t* p = &bgr[(static_cast<std::size_t>(row) * width + col) * 3];
-            p[0] = c.b;
-            p[1] = c.g;
-            p[2] = c.r;
+            p[0] = colour.b;
+            p[1] = colour.g;
+            p[2] = colour.r;
         }
     }
 }
 
-void RenderScene(const RoverPose& pose, int width, int height, std::vector<std::uint8_t>& bgr) {
-    RenderTerrain(width, height, bgr);
-    DrawRover(pose, width, height, bgr);
-}
-
-SimulatedCameraService::SimulatedCameraService(int driverIndex, RoverPoseSource pose)
-    : driverIndex_(driverIndex), pose_(std::move(pose)) {}
+SimulatedCameraService::SimulatedCameraService(int driverIndex, WorldSource world)
+    : driverIndex_(driverIndex), world_(std::move(world)) {}
 
 bool SimulatedCameraService::DescribeDriver(int n, platform::CaptureDriverInfo& info) {
     if (n != driverIndex_) return false;
@@ -225,7 +211,7 @@ bool SimulatedCameraService::DescribeDriver(int n, platform::CaptureDriverInfo& 
 }
 
 std::unique_ptr<platform::CaptureWindow> SimulatedCameraService::CreateWindow(int, int, int, int) {
-    return std::make_unique<SimulatedCaptureWindow>(driverIndex_, pose_);
+    return std::make_unique<SimulatedCaptureWindow>(driverIndex_, world_);
 }
 
 }  // namespace sim

@@ -1,5 +1,6 @@
-// The simulated camera: a capture driver that films the terrain and the rover from above,
-// with a little sensor noise, in any of the three frame formats the station converts.
+// The simulated camera: a capture driver that films the simulated world's terrain and rover
+// from above, with a little sensor noise, in any of the three frame formats the station
+// converts.
 #pragma once
 
 #include <cstdint>
@@ -9,34 +10,26 @@
 #include <vector>
 
 #include "platform/CaptureService.h"
+#include "sim/World.h"
 
 namespace sim {
 
-// Where the rover is now: metres from the terrain's bottom-left corner, heading in radians
-// (0 = along +x, counter-clockwise).
-struct RoverPose {
-    double x = 1.0;
-    double y = 0.75;
-    double heading = 0.0;
-};
+// The world the camera films, asked at every grab: the simulator starts after the camera is
+// built, and without a world the camera sees bare ground.
+using WorldSource = std::function<World*()>;
 
-using RoverPoseSource = std::function<RoverPose()>;
-
-inline constexpr double kTerrainWidthM = 2.0;
-inline constexpr double kTerrainHeightM = 1.5;
 inline constexpr char kSimulatedCameraName[] = "Sandpiper simulated camera";
 inline constexpr char kSimulatedCameraVersion[] = "1.0";
 
-// Pictures of the scene as bottom-up BGR, W x H, three bytes a pixel, no padding: the terrain
-// alone, the rover drawn over a picture, and both.
-void RenderTerrain(int width, int height, std::vector<std::uint8_t>& bgr);
-void DrawRover(const RoverPose& pose, int width, int height, std::vector<std::uint8_t>& bgr);
-void RenderScene(const RoverPose& pose, int width, int height, std::vector<std::uint8_t>& bgr);
+// Pictures of the world as bottom-up BGR, W x H, three bytes a pixel, no padding: the terrain
+// alone (world may be none), and the rover drawn over a picture.
+void RenderTerrain(const World* world, int width, int height, std::vector<std::uint8_t>& bgr);
+void DrawRover(const Pose& pose, int width, int height, std::vector<std::uint8_t>& bgr);
 
 // The capture service of the simulated camera: one driver, at the index it is given.
 class SimulatedCameraService final : public platform::CaptureService {
 public:
-    SimulatedCameraService(int driverIndex, RoverPoseSource pose);
+    SimulatedCameraService(int driverIndex, WorldSource world);
     bool DescribeDriver(int n, platform::CaptureDriverInfo& info) override;
     std::unique_ptr<platform::CaptureWindow> CreateWindow(int left, int top, int width,
                                                           int height) override;
@@ -44,7 +37,7 @@ public:
 
 private:
     int driverIndex_;
-    RoverPoseSource pose_;
+    WorldSource world_;
 };
 
 }  // namespace sim
