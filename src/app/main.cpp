@@ -15,6 +15,7 @@
 #include "app/CommandLine.h"
 #include "app/MainFrame.h"
 #include "app/RcxDriverCheck.h"
+#include "app/WireWeb.h"
 #include "core/ControlView.h"
 #include "core/OperatorLog.h"
 #include "core/Paths.h"
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
         std::cerr << "sandpiper: " << cl.error << "\n" << app::kUsage;
         return 2;
     }
+    if (!cl.addUser.empty()) return app::AddWebUserFromCommandLine(cl);
     const int signalFd = BlockStopSignals();
     platform::IgnoreBrokenPipes();
 
@@ -127,6 +129,7 @@ int main(int argc, char** argv) {
     }
 
     app::Application application({loop, clock, *ui, *sound, *view, profile});
+    auto webWiring = app::WireWeb(application, {loop, clock, *ui, *sound, *view, profile});
     frame.SetQuitHandler([&application] { application.Quit(); });
     if (signalFd >= 0) {
         loop.Watch(signalFd, platform::IoEvent::Readable, [&application](int fd) {
