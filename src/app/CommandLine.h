@@ -13,7 +13,7 @@ struct CommandLine {
     bool show = false;        // --show: show the control window at start
     std::string addUser;      // --add-user NAME LEVEL: add a web user and end
     int addUserLevel = 3;
-    std::string error;        // set when the arguments cannot be used
+    std::string error;  // set when the arguments cannot be used
 };
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args);

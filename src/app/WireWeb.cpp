@@ -42,7 +42,7 @@ public:
         OnMain([&] {
             const auto& s = app_.Settings();
             current_ = moveCode;
-            const int seconds = moveCode == 1 || moveCode == 2 ? s.distance
+            const int seconds = moveCode == 1 || moveCode == 2   ? s.distance
                                 : moveCode == 3 || moveCode == 4 ? s.angle
                                                                  : 0;
             moveEnds_ = clock_.NowSeconds() + seconds;

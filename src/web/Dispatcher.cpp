@@ -46,19 +46,27 @@ int Answered(ServerState& server, WebConnection& conn, int result) {
 
 int FramesetByStatus(ServerState& server, WebConnection& conn, int status, int level) {
     switch (status) {
-        case MayDrive: return SendFramesetPage(server, conn, false);
-        case Waiting: return SendFramesetPage(server, conn, level <= Operator);
-        case NotAdmitted: return SendLoginQueuePage(server, conn);
-        default: return NotAvailable(server, conn);
+        case MayDrive:
+            return SendFramesetPage(server, conn, false);
+        case Waiting:
+            return SendFramesetPage(server, conn, level <= Operator);
+        case NotAdmitted:
+            return SendLoginQueuePage(server, conn);
+        default:
+            return NotAvailable(server, conn);
     }
 }
 
 int DrivingByStatus(ServerState& server, WebConnection& conn, int status, int level) {
     switch (status) {
-        case MayDrive: return SendDrivingFrame(server, conn, false);
-        case Waiting: return SendDrivingFrame(server, conn, level <= Operator);
-        case NotAdmitted: return SendLoginQueuePage(server, conn);
-        default: return NotAvailable(server, conn);
+        case MayDrive:
+            return SendDrivingFrame(server, conn, false);
+        case Waiting:
+            return SendDrivingFrame(server, conn, level <= Operator);
+        case NotAdmitted:
+            return SendLoginQueuePage(server, conn);
+        default:
+            return NotAvailable(server, conn);
     }
 }
 
@@ -68,9 +76,12 @@ int ControlByStatus(ServerState& server, WebConnection& conn, int status, int le
         case MayDrive:
             if (level <= Operator) return SendControlFrame(server, conn);
             return SendViewerFrame(server, conn, v, false);
-        case Waiting: return SendViewerFrame(server, conn, v, level <= Operator);
-        case NotAdmitted: return SendLoginQueuePage(server, conn);
-        default: return NotAvailable(server, conn);
+        case Waiting:
+            return SendViewerFrame(server, conn, v, level <= Operator);
+        case NotAdmitted:
+            return SendLoginQueuePage(server, conn);
+        default:
+            return NotAvailable(server, conn);
     }
 }
 
@@ -87,9 +98,9 @@ int LoginRequest(ServerState& server, WebConnection& conn) {
     bool isNew = true;
     const int index = Login(server, conn, isNew);
     if (index < 0 || index >= kSessionCount)
-        return SendPreloaded(server, conn,
-                             index == -2 ? PageFile::AuthenticationFailedBadWord
-                                         : PageFile::AuthenticationFailed);
+        return SendPreloaded(
+            server, conn,
+            index == -2 ? PageFile::AuthenticationFailedBadWord : PageFile::AuthenticationFailed);
     if (!BrowserUsable(conn.request)) return SendPreloaded(server, conn, PageFile::WarningMessage);
     WebSession& s = server.sessions[index];
     SetAction(s, isNew ? 101 : 102);
@@ -107,17 +118,16 @@ int Command(ServerState& server, WebConnection& conn, const std::string& path, b
         conn.session = index;
         server.sessions[index].lastAccess = server.clock.NowSeconds();
     }
-    auto needSession = [&]() {
-        return Refuse(server, conn, PageFile::AuthenticationFailed);
-    };
+    auto needSession = [&]() { return Refuse(server, conn, PageFile::AuthenticationFailed); };
     auto session = [&]() -> WebSession& { return server.sessions[index]; };
     auto status = [&]() { return GetDriveStatus(server, index); };
 
     if (Has(path, "spsp~frame2?")) {
         if (index < 0) return needSession();
         const int st = status();
-        return Answered(server, conn,
-                        SendDrivingFrame(server, conn, st == Waiting && session().level <= Operator));
+        return Answered(
+            server, conn,
+            SendDrivingFrame(server, conn, st == Waiting && session().level <= Operator));
     }
     if (Has(path, "spsp~frame21?")) {
         if (index < 0) return needSession();
@@ -125,8 +135,9 @@ int Command(ServerState& server, WebConnection& conn, const std::string& path, b
     }
     if (Has(path, "spsp~frame22?")) {
         if (index < 0) return needSession();
-        return Answered(server, conn, session().logbookFlag ? SendLogbookFrame(server, conn)
-                                                            : SendMessagesFrame(server, conn));
+        return Answered(server, conn,
+                        session().logbookFlag ? SendLogbookFrame(server, conn)
+                                              : SendMessagesFrame(server, conn));
     }
     if (Has(path, "spsp~frame3?")) {
         if (index < 0) return needSession();
@@ -138,8 +149,8 @@ int Command(ServerState& server, WebConnection& conn, const std::string& path, b
         return Answered(server, conn, FramesetByStatus(server, conn, status(), session().level));
     }
     const bool move = Has(path, "spsp~move") || Has(path, "spsp~forward") ||
-                      Has(path, "spsp~back") || Has(path, "spsp~left") ||
-                      Has(path, "spsp~right") || Has(path, "spsp~stop_grabimg");
+                      Has(path, "spsp~back") || Has(path, "spsp~left") || Has(path, "spsp~right") ||
+                      Has(path, "spsp~stop_grabimg");
     if (move || Has(path, "spsp~extramoves?")) {
         if (index < 0) return needSession();
         SetAction(session(), isGet ? (move ? 110 : 111) : 0);
@@ -165,8 +176,9 @@ int Command(ServerState& server, WebConnection& conn, const std::string& path, b
         SetAction(session(), logbook ? (isGet ? 107 : 106) : (isGet ? 109 : 108));
         session().logbookFlag = logbook;
         const int st = status();
-        return Answered(server, conn,
-                        SendDrivingFrame(server, conn, st == Waiting && session().level <= Operator));
+        return Answered(
+            server, conn,
+            SendDrivingFrame(server, conn, st == Waiting && session().level <= Operator));
     }
     if (Has(path, "spsp~setzoom")) {
         if (index < 0) return needSession();
@@ -182,8 +194,11 @@ int Command(ServerState& server, WebConnection& conn, const std::string& path, b
             switch (server.pictures->Grab(jpeg, kResponseBufferSize)) {
                 case PictureSource::Result::Picture:
                     return SendPage(server, conn, jpeg, "img.jpg", false, 0);
-                case PictureSource::Result::NoPicture: fallback = "NOIMAGE.GIF"; break;
-                case PictureSource::Result::NoCamera: break;
+                case PictureSource::Result::NoPicture:
+                    fallback = "NOIMAGE.GIF";
+                    break;
+                case PictureSource::Result::NoCamera:
+                    break;
             }
         }
         return ServeStaticFile(server, conn, server.paths.sendDir + "/images/" + fallback);

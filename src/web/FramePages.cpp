@@ -16,8 +16,7 @@ constexpr int kLogbookBuffer = 65535;
 
 constexpr char kTooLong[] =
     "File %s is too long. Please shorten it and restart the program.\nProgram will terminate now.";
-constexpr char kOverflow[] =
-    "Buffer overflow while updating file %s.\nProgram will terminate now.";
+constexpr char kOverflow[] = "Buffer overflow while updating file %s.\nProgram will terminate now.";
 constexpr char kReplaceError[] = "Error %d while updating file %s.\nProgram will terminate now.";
 constexpr char kLogbookError[] =
     "Internal error %d (buffer size miscalculation) while updating file %s.\nProgram will "
@@ -40,9 +39,10 @@ std::string ServerMessage(ServerState& server, WebConnection& conn, int status, 
     if (status == MayDrive && s.driveStart > 1) {
         std::string left = RemainingDriveTime(server, conn.session);
         if (left == kUnlimited) return {};
-        std::snprintf(buf, sizeof buf,
-                      logbook ? "<b>You have %s to drive.</b>\n" : " <br> <b>You have %s to drive.</b>\n",
-                      left.c_str());
+        std::snprintf(
+            buf, sizeof buf,
+            logbook ? "<b>You have %s to drive.</b>\n" : " <br> <b>You have %s to drive.</b>\n",
+            left.c_str());
         return buf;
     }
     if (status == Waiting && s.level <= Operator) {
@@ -100,8 +100,9 @@ int PutServerMessage(ServerState& server, WebConnection& conn, PageFile f, std::
 }  // namespace
 
 int SendFramesetPage(ServerState& server, WebConnection& conn, bool waiting) {
-    int r = SendMemoryFile(server, conn, server.File(PageFile::Frame0), server.PathOf(PageFile::Frame0),
-                           waiting, server.settings.pageRefreshRateInSec);
+    int r =
+        SendMemoryFile(server, conn, server.File(PageFile::Frame0), server.PathOf(PageFile::Frame0),
+                       waiting, server.settings.pageRefreshRateInSec);
     SessionOf(server, conn).frameState = waiting ? 0 : 6;
     return r;
 }
@@ -115,19 +116,21 @@ int SendDrivingFrame(ServerState& server, WebConnection& conn, bool waiting) {
         s.frameState = 2;
         refresh = true;
     }
-    return SendMemoryFile(server, conn, server.File(PageFile::Frame2), server.PathOf(PageFile::Frame2),
-                          refresh, server.settings.pageRefreshRateInSec);
+    return SendMemoryFile(server, conn, server.File(PageFile::Frame2),
+                          server.PathOf(PageFile::Frame2), refresh,
+                          server.settings.pageRefreshRateInSec);
 }
 
 int SendStatusFrame(ServerState& server, WebConnection& conn) {
     WebSession& s = SessionOf(server, conn);
     const int move = server.drive ? server.drive->CurrentMove() : 0;
-    const bool moving = move != static_cast<int>(MoveCode::Idle) &&
-                        move != static_cast<int>(MoveCode::Stop);
+    const bool moving =
+        move != static_cast<int>(MoveCode::Idle) && move != static_cast<int>(MoveCode::Stop);
     const bool refresh = moving && s.frameState != 0 && s.frameState != 2;
     if (refresh) s.frameState = 3;
     return SendMemoryFile(server, conn, server.File(PageFile::Frame21),
-                          server.PathOf(PageFile::Frame21), refresh, server.settings.frameDelayInSec);
+                          server.PathOf(PageFile::Frame21), refresh,
+                          server.settings.frameDelayInSec);
 }
 
 int SendMessagesFrame(ServerState& server, WebConnection& conn) {
@@ -150,7 +153,10 @@ int SendMessagesFrame(ServerState& server, WebConnection& conn) {
             if (lines.size() + line.size() > room) break;
             lines += line;
             if (!ended) break;
-            i = end + ((messages[end] == '\r' && end + 1 < messages.size() && messages[end + 1] == '\n') ? 2 : 1);
+            i = end +
+                ((messages[end] == '\r' && end + 1 < messages.size() && messages[end + 1] == '\n')
+                     ? 2
+                     : 1);
         }
         page.replace(at, 7, lines);
     }

@@ -10,7 +10,9 @@
 namespace web {
 namespace {
 
-bool Driving(const WebSession& s) { return s.driveStart > 1; }
+bool Driving(const WebSession& s) {
+    return s.driveStart > 1;
+}
 bool WithinTime(const WebSession& s, std::time_t now) {
     return now - s.driveStart <= s.operatingTime;
 }
@@ -45,8 +47,7 @@ bool GoesFirst(const WebSession& c, const WebSession& q, std::time_t now, int fr
     }
     if (q.level == Administrator || freeze == 1) return false;
     if (q.level == PowerOperator)
-        return now - q.firstGrantTime > q.operatingTime && q.driveStart != 0 &&
-               TimeRule(c, q, now);
+        return now - q.firstGrantTime > q.operatingTime && q.driveStart != 0 && TimeRule(c, q, now);
     return TimeRule(c, q, now);
 }
 
@@ -166,8 +167,9 @@ std::string RemainingDriveTime(const ServerState& server, int session) {
     if (session < 0) return kUnknownSeconds;
     const WebSession& s = server.sessions[session];
     const std::time_t now = server.clock.NowSeconds();
-    std::string text = Driving(s) ? Seconds(static_cast<double>(s.driveStart + s.operatingTime - now))
-                                  : std::string(kNotDriving);
+    std::string text = Driving(s)
+                           ? Seconds(static_cast<double>(s.driveStart + s.operatingTime - now))
+                           : std::string(kNotDriving);
     const QueueOrder order = OrderQueue(server);
     int at = 0;
     while (at < kSessionCount && order[at] >= 0 && order[at] != session) ++at;
@@ -230,7 +232,8 @@ int SendLoginQueuePage(ServerState& server, WebConnection& conn) {
     }
     at = page.find(kRefreshMarker);
     if (at != std::string::npos) {
-        std::string rate = " " + std::to_string(server.settings.pageRefreshRateInSec) + " second(s) ";
+        std::string rate =
+            " " + std::to_string(server.settings.pageRefreshRateInSec) + " second(s) ";
         int r = ReplaceInBuffer(page, kWorkBuffer, rate, static_cast<int>(at),
                                 static_cast<int>(sizeof kRefreshMarker - 1));
         if (r < 0) {

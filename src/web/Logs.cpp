@@ -9,8 +9,8 @@
 #include "core/AtomicFile.h"
 #include "core/Paths.h"
 #include "web/LoginQueue.h"
-#include "web/Sessions.h"
 #include "web/ServerState.h"
+#include "web/Sessions.h"
 
 namespace web {
 namespace {
@@ -95,11 +95,20 @@ std::string HtmlSafe(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -148,9 +157,16 @@ int MakeActionText(ServerState& server, WebConnection& conn, int status, std::st
         logged = true;
     };
     switch (code) {
-        case 101: text = "<span class=\"l\">Successful login</span>\n"; logged = true; break;
-        case 102: text = "Repeated login\n"; break;
-        case 103: text = "Loginqueue status was checked.\n"; break;
+        case 101:
+            text = "<span class=\"l\">Successful login</span>\n";
+            logged = true;
+            break;
+        case 102:
+            text = "Repeated login\n";
+            break;
+        case 103:
+            text = "Loginqueue status was checked.\n";
+            break;
         case 104: {
             std::string msg = HtmlSafe(s.lastMessage);
             const std::string pre = "<span class=\"m\">Post a message: &quot;";
@@ -161,22 +177,44 @@ int MakeActionText(ServerState& server, WebConnection& conn, int status, std::st
             logged = true;
             break;
         }
-        case 105: text = "Post a message (page got refreshed)\n"; break;
-        case 100: text = "Refresh screen\n"; logged = status == MayDrive; break;
-        case 200: moveText("Turn left %d sec with power %dx\n", d.angle); break;
-        case 201: moveText("Turn right %d sec with power %dx\n", d.angle); break;
-        case 202: moveText("Move back %d sec with power %dx\n", d.distance); break;
-        case 203: moveText("Move forward %d sec with power %dx\n", d.distance); break;
-        case 204: text = "Stop and grab a picture\n"; logged = true; break;
-        case 110: text = "Move (page got refreshed)\n"; break;
-        case 111: text = "Execute rover program (page got refreshed)\n"; break;
+        case 105:
+            text = "Post a message (page got refreshed)\n";
+            break;
+        case 100:
+            text = "Refresh screen\n";
+            logged = status == MayDrive;
+            break;
+        case 200:
+            moveText("Turn left %d sec with power %dx\n", d.angle);
+            break;
+        case 201:
+            moveText("Turn right %d sec with power %dx\n", d.angle);
+            break;
+        case 202:
+            moveText("Move back %d sec with power %dx\n", d.distance);
+            break;
+        case 203:
+            moveText("Move forward %d sec with power %dx\n", d.distance);
+            break;
+        case 204:
+            text = "Stop and grab a picture\n";
+            logged = true;
+            break;
+        case 110:
+            text = "Move (page got refreshed)\n";
+            break;
+        case 111:
+            text = "Execute rover program (page got refreshed)\n";
+            break;
         case 112:
             std::snprintf(buf, sizeof buf, "Change zoom to %dx\n",
                           server.drive ? server.drive->PictureSize() : 0);
             text = buf;
             logged = status == MayDrive;
             break;
-        case 113: text = "Change zoom (page got refreshed)\n"; break;
+        case 113:
+            text = "Change zoom (page got refreshed)\n";
+            break;
         default:
             if (code >= 205) {
                 std::vector<std::string> names;
@@ -200,13 +238,13 @@ int MakeActionText(ServerState& server, WebConnection& conn, int status, std::st
 
 void WriteLogEntry(ServerState& server, const std::string& displayName,
                    const std::string& actionText, std::time_t time) {
-    std::string head =
-        "<em>" + CTime(time).substr(11, 8) + "</em> <strong>" + HtmlSafe(displayName) + "</strong>: ";
+    std::string head = "<em>" + CTime(time).substr(11, 8) + "</em> <strong>" +
+                       HtmlSafe(displayName) + "</strong>: ";
     const std::string tail = "<br>";
     if (head.size() + tail.size() >= kMaxLogFileLen - 1) {
         server.Fail("Internal error: Temporary buffer too short when updating file " +
-                    server.PathOf(PageFile::LogFile) + " - strlen(tempBuf)=" +
-                    std::to_string(head.size() + tail.size()) +
+                    server.PathOf(PageFile::LogFile) +
+                    " - strlen(tempBuf)=" + std::to_string(head.size() + tail.size()) +
                     " >= MAX_LOGFILE_LEN=65535\nPlease install newest version of "
                     "program.\nProgram will terminate now.");
         return;
@@ -220,7 +258,8 @@ void WriteSecurityLog(ServerState& server, const WebConnection& conn) {
     const std::time_t now = server.clock.NowSeconds();
     std::string entry = "\n<br>\n" + CTime(now) + "[" + conn.peerAddress + "]\n";
     std::string request = MaskPasswords(conn.request);
-    entry += request.substr(0, kMaxSecurityLogLen - 1 - std::min(entry.size(), kMaxSecurityLogLen - 1));
+    entry +=
+        request.substr(0, kMaxSecurityLogLen - 1 - std::min(entry.size(), kMaxSecurityLogLen - 1));
     const std::string& path = server.PathOf(PageFile::SecurityLogFile);
     bool full;
     {

@@ -13,8 +13,7 @@ constexpr char kPasswordSection[] = "PASSWORD";
 std::string ProtectPassword(const std::string& password) {
     if (sodium_init() < 0) return {};
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, password.data(), password.size(),
-                          crypto_pwhash_OPSLIMIT_INTERACTIVE,
+    if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
         return {};
     return out;
@@ -35,7 +34,8 @@ std::string AddUser(core::Profile& profile, const std::string& name, int level,
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
             return "the user name may hold only letters, digits and _";
     if (level < 0 || level > 3) return "the level must be 0..3";
-    if (password.empty() || password.size() > 31) return "the password must have 1 to 31 characters";
+    if (password.empty() || password.size() > 31)
+        return "the password must have 1 to 31 characters";
     for (char c : password)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
             return "the password may hold only letters, digits and _ (what the login form sends)";
@@ -43,7 +43,8 @@ std::string AddUser(core::Profile& profile, const std::string& name, int level,
     if (hash.empty()) return "the password could not be protected";
     int count = profile.GetInt(kPasswordSection, "PasswordNum", 0);
     int k = 1;
-    while (k <= count && profile.GetString(kPasswordSection, "Username" + std::to_string(k)) != name)
+    while (k <= count &&
+           profile.GetString(kPasswordSection, "Username" + std::to_string(k)) != name)
         ++k;
     bool ok = profile.Edit([&](core::ProfileEdit& e) {
         const std::string n = std::to_string(k);

@@ -1,9 +1,10 @@
 // Request words, completeness and form decoding.
 #include "web/Request.h"
 
+#include <strings.h>
+
 #include <cctype>
 #include <cstdlib>
-#include <strings.h>
 
 namespace web {
 namespace {

@@ -66,9 +66,11 @@ int SendPage(ServerState& server, WebConnection& conn, std::string_view body,
         return -1;
     }
     std::string header = "HTTP/1.0 200 Okay\r\n";
-    if (path.find(".jpg") != std::string::npos || path.find(".jpeg") != std::string::npos)
+    // Letter case is ignored, so that the site's NOCAMERA.GIF is sent as a picture too.
+    const std::string type = Lower(path);
+    if (type.find(".jpg") != std::string::npos || type.find(".jpeg") != std::string::npos)
         header += "Content-type:image/jpeg\r\n";
-    else if (path.find(".gif") != std::string::npos)
+    else if (type.find(".gif") != std::string::npos)
         header += "Content-type:image/gif\r\n";
     else
         header += "Content-type:text/html\r\n";

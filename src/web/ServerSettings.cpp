@@ -6,8 +6,7 @@
 namespace web {
 namespace {
 
-int Ranged(const core::Profile& p, const char* section, const char* key, int def, int lo,
-           int hi) {
+int Ranged(const core::Profile& p, const char* section, const char* key, int def, int lo, int hi) {
     int v = p.GetInt(section, key, def);
     return v < lo || v > hi ? def : v;
 }
@@ -75,9 +74,8 @@ ServerPaths ReadServerPaths(const core::Profile& p, const std::string& rootDir) 
     paths.helpFile = setting("HELPFILE", core::JoinPath(paths.sendDir, "HELP.HTM"));
     for (int i = 0; i < kPageFileCount; ++i) {
         const FileSetting& f = kFileSettings[i];
-        std::string folder = std::string(f.folder) == "SIRWDOCS"
-                                 ? paths.sendDir
-                                 : core::JoinPath(rootDir, f.folder);
+        std::string folder =
+            std::string(f.folder) == "SIRWDOCS" ? paths.sendDir : core::JoinPath(rootDir, f.folder);
         paths.files[i] = setting(f.key, core::JoinPath(folder, f.name));
     }
     return paths;

@@ -108,7 +108,8 @@ int CheckForbiddenTerms(const core::Profile& profile, std::string_view text, std
     const std::string lower = Lower(text);
     int count = profile.GetInt(kFilterSection, "forbiddenTermNum", 0);
     for (int i = 1; i <= count && i <= 10000; ++i) {
-        std::string t = Lower(profile.GetString(kFilterSection, "forbiddenTerm" + std::to_string(i)));
+        std::string t =
+            Lower(profile.GetString(kFilterSection, "forbiddenTerm" + std::to_string(i)));
         if (!t.empty() && lower.find(t) != std::string::npos) {
             term = t;
             return -1;

@@ -33,7 +33,9 @@ struct WebSession {
 inline constexpr int kSessionCount = 100;
 using SessionTable = std::array<WebSession, kSessionCount>;
 
-inline void ResetSession(WebSession& s) { s = WebSession{}; }
+inline void ResetSession(WebSession& s) {
+    s = WebSession{};
+}
 inline void SetAction(WebSession& s, int code) {
     s.actionCode = code;
     s.actionLogged = false;

@@ -71,8 +71,10 @@ std::string ValueOf(const core::Profile& p, const TagDef& t) {
             std::string v = p.GetString(t.section, t.name, "");
             return v.empty() ? "unknown" : v;
         }
-        case 1: return Numbered(p, t, false);
-        case 2: return Numbered(p, t, true);
+        case 1:
+            return Numbered(p, t, false);
+        case 2:
+            return Numbered(p, t, true);
         case 3: {
             std::string v = p.GetString(t.section, t.name, "");
             auto slash = v.find_last_of('\\');

@@ -127,11 +127,21 @@ void ExecuteWebMove(ServerState& server, WebConnection& conn) {
     if ((code >= 200 && code <= 203) || code == 205) server.drive->ApplyPowerLevel();
     int move;
     switch (code) {
-        case 200: move = static_cast<int>(MoveCode::Left); break;
-        case 201: move = static_cast<int>(MoveCode::Right); break;
-        case 202: move = static_cast<int>(MoveCode::Back); break;
-        case 203: move = static_cast<int>(MoveCode::Forward); break;
-        case 204: move = static_cast<int>(MoveCode::Stop); break;
+        case 200:
+            move = static_cast<int>(MoveCode::Left);
+            break;
+        case 201:
+            move = static_cast<int>(MoveCode::Right);
+            break;
+        case 202:
+            move = static_cast<int>(MoveCode::Back);
+            break;
+        case 203:
+            move = static_cast<int>(MoveCode::Forward);
+            break;
+        case 204:
+            move = static_cast<int>(MoveCode::Stop);
+            break;
         default:
             if (code < 205) return;
             if (code - 205 >= static_cast<int>(server.drive->ProgramNames().size())) return;
@@ -170,7 +180,7 @@ int SendControlFrame(ServerState& server, WebConnection& conn) {
     if (int r = mark("distance", option); r < 0) return r;
     std::snprintf(option, sizeof option, ">%d sec", d.angle);
     if (int r = mark("angle", option); r < 0) return r;
-    const char* powerName = d.power == 1 ? ">%dx (Low)"
+    const char* powerName = d.power == 1   ? ">%dx (Low)"
                             : d.power == 4 ? ">%dx (Medium)"
                             : d.power == 7 ? ">%dx (High)"
                                            : ">%dx";

@@ -66,7 +66,9 @@ WebServer::WebServer(Services services, std::string rootDir)
     for (int i = 0; i < kConnectionSlots; ++i) slots_[i].number = i;
 }
 
-WebServer::~WebServer() { StopWebServer(); }
+WebServer::~WebServer() {
+    StopWebServer();
+}
 
 bool WebServer::LoadPageFileSet() {
     for (int i = 0; i < kPageFileCount; ++i) {
@@ -83,7 +85,8 @@ bool WebServer::LoadPageFileSet() {
             case PageFile::SecurityLogFile:
                 file = LoadMemoryFileWithCapacity(path, kSecurityLogCapacity, true, true, s_.error);
                 break;
-            default: file = LoadMemoryFile(path, s_.error);
+            default:
+                file = LoadMemoryFile(path, s_.error);
         }
         if (!file) {
             state_.Fail(FormatText(FormatText(kOpenFailed, path).c_str(), "rt"));
@@ -112,8 +115,8 @@ bool WebServer::StartWebServer() {
     listener_ = platform::Socket::Listen("", static_cast<std::uint16_t>(state_.settings.portNumber),
                                          SOMAXCONN, &error);
     if (!listener_.IsValid()) {
-        state_.Fail(WithError(error == EADDRINUSE || error == EACCES ? kSocketBind : kSocketCreate,
-                              error));
+        state_.Fail(
+            WithError(error == EADDRINUSE || error == EACCES ? kSocketBind : kSocketCreate, error));
         return false;
     }
     listener_.SetNonBlocking(true);
@@ -132,9 +135,9 @@ bool WebServer::StartWebServer() {
 
 bool WebServer::SiteRefused(const std::string& address) const {
     for (int n = 0; n < 100000; ++n) {
-        std::string entry = s_.profile.GetString("DISALLOWED_SITES", "site" + std::to_string(n),
-                                                 "Not Found")
-                                .substr(0, 511);
+        std::string entry =
+            s_.profile.GetString("DISALLOWED_SITES", "site" + std::to_string(n), "Not Found")
+                .substr(0, 511);
         if (entry.find("Not Found") != std::string::npos) return false;
         if (entry.find(address) != std::string::npos) return true;
     }
