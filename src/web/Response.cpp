@@ -72,6 +72,11 @@ int SendPage(ServerState& server, WebConnection& conn, std::string_view body,
         header += "Content-type:image/jpeg\r\n";
     else if (type.find(".gif") != std::string::npos)
         header += "Content-type:image/gif\r\n";
+    // Browsers refuse a style sheet sent as HTML.
+    else if (type.size() > 4 && type.compare(type.size() - 4, 4, ".css") == 0)
+        header += "Content-type:text/css\r\n";
+    else if (type.size() > 4 && type.compare(type.size() - 4, 4, ".png") == 0)
+        header += "Content-type:image/png\r\n";
     else
         header += "Content-type:text/html\r\n";
     header += "Content-Length:" + std::to_string(expanded.size()) + "\r\n";
