@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -46,8 +47,14 @@ struct WebConnection {
     std::string request;
     std::string response;
     std::atomic<std::time_t> lastActivity{0};
-    std::thread worker;
     int watch = -1;
+    // The slot's worker thread lives as long as the server and takes one connection at a time.
+    std::thread worker;
+    std::mutex workLock;
+    std::condition_variable workReady;
+    bool hasWork = false;   // guarded by workLock
+    bool stopping = false;  // guarded by workLock
+    bool busy = false;      // main thread: from accept until the worker has handed the slot back
 };
 
 struct ServerState {

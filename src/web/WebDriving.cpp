@@ -17,8 +17,6 @@ constexpr char kListStart[] =
     "<!-- Do not remove this comment. Extramoves will be inserted after this line. -->";
 constexpr char kListEnd[] =
     "<!-- Do not remove this comment. Extramoves will be inserted before this line. -->";
-constexpr char kTooLong[] =
-    "File %s is too long. Please shorten it and restart the program.\nProgram will terminate now.";
 constexpr char kMarkError[] = "Error %d while updating file %s.\nProgram will terminate.";
 constexpr char kReloadError[] =
     "Error: Could not load file %s with mode %s to memory.\nPlease shorten it, e.g., remove some "

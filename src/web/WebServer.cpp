@@ -26,8 +26,6 @@ namespace {
 
 constexpr char kSocketCreate[] = "Windows Socket error %d:  Could not create server socket.";
 constexpr char kSocketBind[] = "Windows Socket error %d:  Couldn't bind the server socket.";
-constexpr char kSocketListen[] =
-    "Windows Socket error %d:  Couldn't setup the server to listen for clients.";
 constexpr char kSocketNotify[] =
     "Windows Socket error %d:  WSAAsyncSelect code did not work for the server.";
 constexpr char kOpenFailed[] =
@@ -127,6 +125,10 @@ bool WebServer::StartWebServer() {
         state_.Fail(WithError(kSocketNotify, 0));
         return false;
     }
+    for (auto& c : slots_) {
+        c.stopping = false;
+        c.worker = std::thread([this, &c] { SlotWorker(c); });
+    }
     std::srand(static_cast<unsigned>(s_.clock.NowSeconds()));
     state_.linkCounter = static_cast<std::uint32_t>(std::rand());
     running_ = true;
@@ -151,7 +153,7 @@ void WebServer::OnAcceptReady() {
         if (!socket.IsValid()) return;
         WebConnection* slot = nullptr;
         for (auto& c : slots_) {
-            if (c.state.load() == ConnectionState::Free && !c.worker.joinable()) {
+            if (c.state.load() == ConnectionState::Free && !c.busy) {
                 slot = &c;
                 break;
             }
@@ -179,12 +181,29 @@ void WebServer::OnAcceptReady() {
         c.lastActivity = 0;
         socket.SetNonBlocking(true);
         c.fd = socket.Release();
-        c.worker = std::thread([this, &c] { ConnectionWorker(c); });
+        c.busy = true;
+        {
+            std::lock_guard work(c.workLock);
+            c.hasWork = true;
+        }
+        c.workReady.notify_one();
+    }
+}
+
+void WebServer::SlotWorker(WebConnection& c) {
+    platform::SetCurrentThreadName("web-" + std::to_string(c.number));
+    while (true) {
+        {
+            std::unique_lock work(c.workLock);
+            c.workReady.wait(work, [&c] { return c.hasWork || c.stopping; });
+            if (!c.hasWork) return;
+            c.hasWork = false;
+        }
+        ConnectionWorker(c);
     }
 }
 
 void WebServer::ConnectionWorker(WebConnection& c) {
-    platform::SetCurrentThreadName("web-" + std::to_string(c.number));
     c.lastActivity = s_.clock.NowSeconds();
     int on = 1;
     ::setsockopt(c.fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
@@ -311,19 +330,26 @@ void WebServer::CloseConnection(WebConnection& c) {
     c.state = ConnectionState::Free;
 }
 
-// On the main thread once the worker has ended: the slot's socket is the main thread's now.
+// On the main thread once the worker is done: the slot's socket is the main thread's now.
 void WebServer::AfterWorker(WebConnection& c) {
-    if (c.worker.joinable()) c.worker.join();
+    c.busy = false;
     if (c.state.load() != ConnectionState::Closing || c.fd < 0) return;
-    c.watch = s_.loop.Watch(c.fd, platform::IoEvent::Readable, [this, &c](int fd) {
+    auto onReadable = [this, &c](int fd) {
         c.lastActivity = s_.clock.NowSeconds();
         char buf[4096];
-        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n > 0) return;  // discard what a closing peer still sends
-        s_.loop.Unwatch(c.watch);
-        c.watch = -1;
+        ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)))
+            return false;  // discard what a closing peer still sends
         c.peerClosed = true;
         CloseConnection(c);
+        return true;
+    };
+    // Usually the peer's close is already there; a watch is needed only when it is not.
+    if (onReadable(c.fd)) return;
+    c.watch = s_.loop.Watch(c.fd, platform::IoEvent::Readable, [this, &c, onReadable](int fd) {
+        if (!onReadable(fd)) return;
+        s_.loop.Unwatch(c.watch);
+        c.watch = -1;
     });
 }
 
@@ -333,7 +359,7 @@ void WebServer::ConnectionHousekeeping() {
     for (auto& c : slots_) {
         const ConnectionState st = c.state.load();
         // Slots still owned by their worker end by the worker's own time-outs.
-        if (c.worker.joinable()) continue;
+        if (c.busy) continue;
         const std::time_t idle = now - c.lastActivity.load();
         if ((st == ConnectionState::Lingering && idle > 300) ||
             (st == ConnectionState::Closing && idle > 180)) {
@@ -359,11 +385,16 @@ void WebServer::StopWebServer() {
     listenWatch_ = -1;
     listener_.Close();
     for (auto& c : slots_) {
-        if (c.worker.joinable()) {
-            // Wakes a worker waiting for its peer; it then ends by its own error path.
-            if (const int fd = c.fd.load(); fd >= 0) ::shutdown(fd, SHUT_RDWR);
-            c.worker.join();
+        // Wakes a worker waiting for its peer; it then ends by its own error path.
+        if (const int fd = c.fd.load(); fd >= 0 && c.busy) ::shutdown(fd, SHUT_RDWR);
+        {
+            std::lock_guard work(c.workLock);
+            c.stopping = true;
         }
+        c.workReady.notify_one();
+    }
+    for (auto& c : slots_) {
+        if (c.worker.joinable()) c.worker.join();
         if (c.watch >= 0) s_.loop.Unwatch(c.watch);
         c.watch = -1;
         CloseConnection(c);

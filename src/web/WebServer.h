@@ -45,6 +45,8 @@ public:
 
 private:
     void OnAcceptReady();
+    // The slot's thread: one ConnectionWorker for every connection the slot is given.
+    void SlotWorker(WebConnection& c);
     void ConnectionWorker(WebConnection& c);
     // 1 when the request is complete, 0 when the connection was given up.
     int ProcessRead(WebConnection& c);
