@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -34,6 +35,8 @@ constexpr char kOpenFailed[] =
 constexpr char kBadTagType[] =
     "Internal error: Unknown tag type.\nPlease get the latest version of the program.\nProgram "
     "will terminate now.";
+
+std::atomic<int> listeningPort{0};
 
 constexpr int kStepMs = 250;
 constexpr int kIdleLimit = 64;
@@ -119,6 +122,7 @@ bool WebServer::StartWebServer() {
     }
     listener_.SetNonBlocking(true);
     port_ = listener_.LocalPort();
+    listeningPort = port_;
     listenWatch_ = s_.loop.Watch(listener_.Fd(), platform::IoEvent::Readable,
                                  [this](int) { OnAcceptReady(); });
     if (listenWatch_ < 0) {
@@ -378,9 +382,14 @@ void WebServer::ConnectionHousekeeping() {
     SaveChangedLogs(state_);
 }
 
+int ListeningPort() {
+    return listeningPort.load();
+}
+
 void WebServer::StopWebServer() {
     if (!running_) return;
     running_ = false;
+    listeningPort = 0;
     if (listenWatch_ >= 0) s_.loop.Unwatch(listenWatch_);
     listenWatch_ = -1;
     listener_.Close();

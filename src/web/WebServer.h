@@ -67,4 +67,8 @@ private:
     bool running_ = false;
 };
 
+// The port the station's web server listens on, 0 when it does not run. Help addresses are
+// formed with it.
+int ListeningPort();
+
 }  // namespace web
