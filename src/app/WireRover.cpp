@@ -24,6 +24,7 @@ namespace {
 
 // The RCX is polled every fourth main tick.
 constexpr int kRcxPollTicks = 4;
+constexpr int kTestActionTick = 10;
 
 const char* InterfaceName(rover::InterfaceKind kind) {
     switch (kind) {
@@ -63,6 +64,7 @@ struct RoverParts {
     std::unique_ptr<sim::Simulator> simulator;
     bool loaded = false;
     int tickCount = 0;
+    rover::RcxState loggedRcxState = rover::RcxState::Ready;
     rover::SensorReadings lastLogged;
 };
 
@@ -95,8 +97,9 @@ void StartSimulator(RoverParts& p, Application& application) {
 }
 
 // Test hook for system tests while no other source of moves is built in: the environment
-// variable SANDPIPER_TEST_ROVER lists actions run once at the first main tick, "sensors" to
-// switch the sensors on and a number to start that move code.
+// variable SANDPIPER_TEST_ROVER lists actions run once, a second after start-up (when the
+// first RCX poll has found the brick), "sensors" to switch the sensors on and a number to
+// start that move code.
 void RunTestActions(RoverParts& p) {
     const char* actions = std::getenv("SANDPIPER_TEST_ROVER");
     if (!actions) return;
@@ -107,6 +110,15 @@ void RunTestActions(RoverParts& p) {
         else if (!action.empty() && action.find_first_not_of("0123456789") == std::string::npos)
             p.rover.StartMove(std::atoi(action.c_str()));
     }
+}
+
+void LogRcxState(RoverParts& p) {
+    static const char* const kNames[] = {"needs firmware", "downloading firmware",
+                                         "checking the control", "ready"};
+    const rover::RcxState s = p.rcx.State();
+    if (s == p.loggedRcxState) return;
+    p.loggedRcxState = s;
+    core::Log().Write(std::string("RCX ") + kNames[static_cast<int>(s)]);
 }
 
 void LogSensorChanges(RoverParts& p) {
@@ -166,7 +178,7 @@ std::unique_ptr<RoverWiring> WireRover(Application& application, const Services&
                                : " on COM" + std::to_string(st.serialPort)));
     };
     tick(TickStep::MoveTiming) = [&p] {
-        if (p.tickCount == 0) RunTestActions(p);
+        if (p.tickCount == kTestActionTick) RunTestActions(p);
         p.rover.MoveTick();
         return true;
     };
@@ -182,6 +194,7 @@ std::unique_ptr<RoverWiring> WireRover(Application& application, const Services&
         if (p.rover.State().interfaceKind == rover::InterfaceKind::Rcx) {
             p.rcx.RcxPoll();
             p.sensors.RcxSensorTick();
+            LogRcxState(p);
             LogSensorChanges(p);
         }
         return true;
