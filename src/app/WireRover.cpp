@@ -17,6 +17,7 @@
 #include "rover/Rover.h"
 #include "rover/Sensors.h"
 #include "rover/SerialDevices.h"
+#include "rover/UserPrograms.h"
 #include "sim/Simulator.h"
 
 namespace app {
@@ -49,6 +50,7 @@ struct RoverParts {
           rover(s.clock),
           rcx(control, rover.State(), s.clock),
           sensors(rover.State(), s.clock),
+          programs(s.profile, rover, s.clock),
           detection({s.profile, ports, devices, ifb, control, rcx, rover.State(), {}}) {}
 
     Services services;
@@ -60,6 +62,7 @@ struct RoverParts {
     rover::Rover rover;
     rover::RcxDriver rcx;
     rover::Sensors sensors;
+    rover::UserPrograms programs;
     rover::InterfaceDetection detection;
     std::unique_ptr<sim::Simulator> simulator;
     bool loaded = false;
@@ -150,6 +153,11 @@ std::unique_ptr<RoverWiring> WireRover(Application& application, const Services&
     p.sensors.SetAlerts(alerts);
     p.rcx.SetAlerts(alerts);
     p.detection.SetAlerts(alerts);
+    p.programs.SetAlerts(alerts);
+    p.programs.SetDrivers(&p.ifb, &p.rcx);
+    p.programs.SetLocalMode([&application] { return application.LocalMode(); });
+    p.rover.SetPrograms(&p.programs.List(),
+                        [&p](const std::string& name) { p.programs.RunUserProgram(name); });
     p.rover.SetInterfaceB(&p.ifb);
     p.rover.SetRcx(&p.rcx);
     p.rcx.SetLinkRestored([&p] { p.rover.State().currentMove = rover::Idle; });
@@ -170,12 +178,23 @@ std::unique_ptr<RoverWiring> WireRover(Application& application, const Services&
         p.rcx.SetSensorInputs(s.lightSensorPort, s.touchSensorPort);
         StartSimulator(p, application);
         p.detection.DetectInterface(earthSite);
+        p.programs.SetEarthSite(earthSite);
+        p.programs.SetRcxProgramOnTime(p.detection.Settings().rcxProgramOnTime);
         p.loaded = true;
         const rover::RoverState& st = p.rover.State();
         core::Log().Write(std::string("Rover interface: ") + InterfaceName(st.interfaceKind) +
                           (st.interfaceKind == rover::InterfaceKind::None
                                ? ""
                                : " on COM" + std::to_string(st.serialPort)));
+    };
+    hooks.loadUserPrograms = [&p] {
+        p.programs.LoadUserCommands();
+        if (!p.programs.LoadUserPrograms()) return false;
+        p.programs.LoadProgramButtons();
+        return true;
+    };
+    hooks.saveUserPrograms = [&p] {
+        if (p.loaded) p.programs.SaveUserPrograms();
     };
     tick(TickStep::MoveTiming) = [&p] {
         if (p.tickCount == kTestActionTick) RunTestActions(p);

@@ -8,7 +8,9 @@
 
 namespace rover {
 class Rover;
-}
+class Sensors;
+class UserPrograms;
+}  // namespace rover
 
 namespace app {
 
@@ -21,6 +23,8 @@ public:
     ~RoverWiring();
     // The executor that every source of moves calls (on the main thread).
     rover::Rover& Rover();
+    rover::UserPrograms& Programs();
+    rover::Sensors& Sensors();
 
 private:
     std::unique_ptr<RoverParts> parts_;
