@@ -11,6 +11,9 @@ class Rover;
 class Sensors;
 class UserPrograms;
 }  // namespace rover
+namespace sim {
+class World;
+}
 
 namespace app {
 
@@ -25,6 +28,8 @@ public:
     rover::Rover& Rover();
     rover::UserPrograms& Programs();
     rover::Sensors& Sensors();
+    // The simulated world while the simulator runs, else none (the simulated camera films it).
+    sim::World* SimulatedWorld();
 
 private:
     std::unique_ptr<RoverParts> parts_;
