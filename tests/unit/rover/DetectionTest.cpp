@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "FakeSerial.h"
+#include "TempProfile.h"
 #include "rover/InterfaceDetection.h"
 
 namespace rover {
@@ -61,11 +62,7 @@ struct DetectionRig {
               {profile, ports, devices, ifb, tower, rcx, state, {&ui, [this] { ++ouches; }}}) {
         for (int n = 1; n <= 4; ++n) devices.SetForThisRun(n, "com" + std::to_string(n));
     }
-    static std::string Path() {
-        const std::string p = ::testing::TempDir() + "/detect.ini";
-        std::remove(p.c_str());
-        return p;
-    }
+    static std::string Path() { return testing::FreshProfilePath(); }
     void Port(int n, bool box) {
         auto& d = ports.devices["com" + std::to_string(n)];
         if (box) d.onWrite = testing::AnswerLikeInterfaceB;

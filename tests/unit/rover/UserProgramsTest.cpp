@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "TempProfile.h"
 #include "rover/UserPrograms.h"
 
 namespace rover {
@@ -52,11 +53,7 @@ protected:
                           [this](const std::string& n) { programs.RunUserProgram(n); });
         programs.SetAlerts({&ui, {}});
     }
-    static std::string Path() {
-        const std::string p = ::testing::TempDir() + "/programs.ini";
-        std::remove(p.c_str());
-        return p;
-    }
+    static std::string Path() { return testing::FreshProfilePath(); }
     void Use(InterfaceKind kind) { rover.State().interfaceKind = kind; }
     platform::ManualClock clock;
     platform::ScriptedUi ui;
