@@ -19,6 +19,7 @@
 #include "rover/SerialDevices.h"
 #include "rover/UserPrograms.h"
 #include "sim/Simulator.h"
+#include "web/DriveTarget.h"
 
 namespace app {
 namespace {
@@ -40,6 +41,74 @@ const char* InterfaceName(rover::InterfaceKind kind) {
 
 }  // namespace
 
+// Web driving on the rover. A worker's call is handed to the main thread, which owns the rover
+// and its serial port.
+class RoverWebDrive final : public web::DriveTarget {
+public:
+    RoverWebDrive(platform::EventLoop& loop, rover::Rover& rover, rover::UserPrograms& programs)
+        : loop_(loop), rover_(rover), programs_(programs) {}
+
+    web::DriveValues GetDriveValues() override {
+        web::DriveValues v;
+        OnMain([&] {
+            const rover::DriveSettings& d = rover_.State().drive.Local();
+            v = {d.forwardBackDuration, d.leftRightDuration, rover_.State().PowerLevel(1)};
+        });
+        return v;
+    }
+    void SetDriveValues(const web::DriveValues& v) override {
+        OnMain([&] {
+            rover::DriveSettings& d = rover_.State().drive.Local();
+            d.forwardBackDuration = rover::DurationInRange(v.distance);
+            d.leftRightDuration = rover::DurationInRange(v.angle);
+            rover_.State().SetPowerLevel(1, rover::PowerInRange(v.power));
+        });
+    }
+    void ApplyPowerLevel() override {
+        OnMain([&] { rover_.ApplyPowerLevel(1); });
+    }
+    void StartMove(int moveCode) override {
+        OnMain([&] { rover_.StartMove(moveCode); });
+    }
+    int CurrentMove() override {
+        int move = rover::Idle;
+        OnMain([&] { move = rover_.State().currentMove; });
+        return move;
+    }
+    std::vector<std::string> ProgramNames() override {
+        std::vector<std::string> names;
+        OnMain([&] { names = programs_.Names(); });
+        return names;
+    }
+    int CurrentProgram() override {
+        int position = 0;
+        OnMain([&] { position = programs_.CurrUserProgram(); });
+        return position;
+    }
+    void SetCurrentProgram(int index) override {
+        OnMain([&] { programs_.SetCurrUserProgram(index); });
+    }
+    int PictureSize() override {
+        int size = 0;
+        OnMain([&] { size = pictureSize_; });
+        return size;
+    }
+    void SetPictureSize(int size) override {
+        OnMain([&] { pictureSize_ = size; });
+    }
+
+private:
+    template <typename Fn>
+    void OnMain(Fn&& fn) {
+        loop_.InvokeAndWait(fn);
+    }
+
+    platform::EventLoop& loop_;
+    rover::Rover& rover_;
+    rover::UserPrograms& programs_;
+    int pictureSize_ = 0;
+};
+
 struct RoverParts {
     explicit RoverParts(const Services& s)
         : services(s),
@@ -51,6 +120,7 @@ struct RoverParts {
           rcx(control, rover.State(), s.clock),
           sensors(rover.State(), s.clock),
           programs(s.profile, rover, s.clock),
+          webDrive(s.loop, rover, programs),
           detection({s.profile, ports, devices, ifb, control, rcx, rover.State(), {}}) {}
 
     Services services;
@@ -63,6 +133,7 @@ struct RoverParts {
     rover::RcxDriver rcx;
     rover::Sensors sensors;
     rover::UserPrograms programs;
+    RoverWebDrive webDrive;
     rover::InterfaceDetection detection;
     std::unique_ptr<sim::Simulator> simulator;
     bool loaded = false;
@@ -75,6 +146,16 @@ RoverWiring::RoverWiring(std::unique_ptr<RoverParts> parts) : parts_(std::move(p
 RoverWiring::~RoverWiring() = default;
 rover::Rover& RoverWiring::Rover() {
     return parts_->rover;
+}
+
+rover::UserPrograms& RoverWiring::Programs() {
+    return parts_->programs;
+}
+rover::Sensors& RoverWiring::Sensors() {
+    return parts_->sensors;
+}
+web::DriveTarget& RoverWiring::WebDrive() {
+    return parts_->webDrive;
 }
 
 sim::World* RoverWiring::SimulatedWorld() {

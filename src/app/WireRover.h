@@ -14,6 +14,9 @@ class UserPrograms;
 namespace sim {
 class World;
 }
+namespace web {
+class DriveTarget;
+}
 
 namespace app {
 
@@ -28,6 +31,8 @@ public:
     rover::Rover& Rover();
     rover::UserPrograms& Programs();
     rover::Sensors& Sensors();
+    // Web driving's view of the rover; every call runs on the main thread.
+    web::DriveTarget& WebDrive();
     // The simulated world while the simulator runs, else none (the simulated camera films it).
     sim::World* SimulatedWorld();
 

@@ -8,6 +8,7 @@ import time
 import unittest
 
 from harness import Program, edit_profile, free_port, make_installation, read_profile
+from webclient import post
 
 # Started once at the first main tick: sensors on, then a move (1 = Forward).
 TEST_ACTIONS = "SANDPIPER_TEST_ROVER"
@@ -40,9 +41,10 @@ def wait_until(predicate, timeout=20):
 
 
 class RoverStation:
-    def __init__(self, tmp, settings=(), actions=None):
+    def __init__(self, tmp, settings=(), actions=None, extra=()):
         self.root = tmp
-        self.profile = make_installation(tmp, "--station", port=free_port(), simulator="on")
+        self.port = free_port()
+        self.profile = make_installation(tmp, "--station", port=self.port, simulator="on", extra=extra)
         # Only the simulated port exists, so the search never waits on a machine's real ports.
         for n in (2, 3, 4):
             edit_profile(self.profile, "SANDPIPER", f"SerialDevice{n}", os.path.join(tmp, f"no-port-{n}"))
@@ -84,6 +86,24 @@ class InterfaceBTest(unittest.TestCase):
             self.assertEqual(profile["Distance"], "2")
             with open(st.profile, encoding="latin-1") as f:
                 self.assertNotIn("/dev/pts", f.read())
+
+    def test_browser_move_drives_the_simulated_rover(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            st = RoverStation(tmp, extra=["--visitor-level", "2"])
+            try:
+                self.assertTrue(st.program.wait_for("Station running"), st.program.output())
+                _, _, body = post(st.port, "/frame0?~1", "ScreenName=driver")
+                self.assertIn(b"<frameset", body)
+                # A click on the pad's forward arrow, 2 seconds at power 5.
+                post(st.port, "/spsp~move?~1", "move.x=86&move.y=10&distance=2&power=5")
+                self.assertTrue(wait_until(lambda: "motors=0,0" in st.log().split("motors=5,5", 1)[-1]
+                                           and "motors=5,5" in st.log()), st.log())
+                self.assertIn("00 b5 01 b5 02 92 03 94 03 91 03", received_hex(st.log(), "ifb"))
+                track = poses(st.log())
+                self.assertGreater(track[-1][0] - track[0][0], 0.15, track)
+            finally:
+                self.assertEqual(st.program.stop(), 0)
+            self.assertEqual(read_profile(st.profile)["SANDPIPER"]["Power"], "5")
 
     def test_no_interface_when_nothing_answers(self):
         with tempfile.TemporaryDirectory() as tmp:
