@@ -3,6 +3,7 @@
 // interface's close at shutdown.
 #include "app/WireRover.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <sstream>
 
@@ -88,25 +89,18 @@ public:
     void SetCurrentProgram(int index) override {
         OnMain([&] { programs_.SetCurrUserProgram(index); });
     }
-    int PictureSize() override {
-        int size = 0;
-        OnMain([&] { size = pictureSize_; });
-        return size;
-    }
-    void SetPictureSize(int size) override {
-        OnMain([&] { pictureSize_ = size; });
-    }
+    // The picture size is the camera's, kept here until the camera offers it: a plain value
+    // that needs no trip to the main thread.
+    int PictureSize() override { return pictureSize_; }
+    void SetPictureSize(int size) override { pictureSize_ = size; }
 
 private:
-    template <typename Fn>
-    void OnMain(Fn&& fn) {
-        loop_.InvokeAndWait(fn);
-    }
+    void OnMain(const platform::EventLoop::Task& fn) { loop_.InvokeAndWait(fn); }
 
     platform::EventLoop& loop_;
     rover::Rover& rover_;
     rover::UserPrograms& programs_;
-    int pictureSize_ = 0;
+    std::atomic<int> pictureSize_{0};
 };
 
 struct RoverParts {

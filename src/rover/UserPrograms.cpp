@@ -199,31 +199,27 @@ int UserPrograms::Add(int selected, const UserProgram& program) {
     return at;
 }
 
-bool UserPrograms::Modify(int position, const UserProgram& program) {
+bool UserPrograms::MayChange(int position, const char* localOnly, const char* slotEntry) {
     if (LocalMode() != 1) {
-        alerts_.Show(kEditLocalOnly);
+        alerts_.Show(localOnly);
         return false;
     }
     if (IsSlotEntry(position)) {
-        alerts_.Show(kCannotEditSlot);
+        alerts_.Show(slotEntry);
         return false;
     }
-    if (position < 0 || position >= static_cast<int>(list_.size())) return false;
+    return position >= 0 && position < static_cast<int>(list_.size());
+}
+
+bool UserPrograms::Modify(int position, const UserProgram& program) {
+    if (!MayChange(position, kEditLocalOnly, kCannotEditSlot)) return false;
     list_[position] = program;
     SaveAndReload();
     return true;
 }
 
 bool UserPrograms::Delete(int position) {
-    if (LocalMode() != 1) {
-        alerts_.Show(kDeleteLocalOnly);
-        return false;
-    }
-    if (IsSlotEntry(position)) {
-        alerts_.Show(kCannotDeleteSlot);
-        return false;
-    }
-    if (position < 0 || position >= static_cast<int>(list_.size())) return false;
+    if (!MayChange(position, kDeleteLocalOnly, kCannotDeleteSlot)) return false;
     list_.erase(list_.begin() + position);
     for (int& b : buttons_.Local()) {
         if (b == position)

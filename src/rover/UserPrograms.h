@@ -110,6 +110,8 @@ private:
         if (redraw_) redraw_();
     }
     void SaveAndReload();
+    // Modify and Delete: local mode only, never a slot entry, and a position in the list.
+    bool MayChange(int position, const char* localOnly, const char* slotEntry);
 
     core::Profile& profile_;
     Rover& rover_;
