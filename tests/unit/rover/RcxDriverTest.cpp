@@ -266,5 +266,27 @@ TEST_F(RcxDriverTest, ShutdownOnlyWithOpenPort) {
     EXPECT_TRUE(Take().empty());
 }
 
+TEST(RcxProgramOnTimeTest, FieldIsReadAndChecked) {
+    const struct {
+        const char* field;
+        bool valid;
+        int seconds;
+        int shownValue;
+    } cases[] = {{"15 seconds", true, 15, 0}, {"300", true, 300, 0},   {"0", false, 20, 0},
+                 {"301", false, 20, 301},     {"soon", false, 20, -1}, {"", false, 20, -1}};
+    for (const auto& c : cases) {
+        int seconds = 0;
+        const auto message = CheckRcxProgramOnTime(c.field, 20, seconds);
+        EXPECT_EQ(!message, c.valid) << c.field;
+        EXPECT_EQ(seconds, c.seconds) << c.field;
+        if (message && c.shownValue)
+            EXPECT_EQ(message->rfind("Invalid expected RCX program ontime (" +
+                                         std::to_string(c.shownValue) + " sec)",
+                                     0),
+                      0u);
+    }
+    EXPECT_EQ(RcxProgramOnTimeText(15), "15 seconds");
+}
+
 }  // namespace
 }  // namespace rover
