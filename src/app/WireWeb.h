@@ -7,6 +7,10 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
 
+namespace web {
+class DriveTarget;
+}
+
 namespace app {
 
 // Owns the web server and its seams for the program's run.
@@ -15,8 +19,10 @@ public:
     virtual ~WebWiring() = default;
 };
 
-// Fills the web server's hooks; the returned object must outlive the application's run.
-std::unique_ptr<WebWiring> WireWeb(Application& application, Services services);
+// Fills the web server's hooks; the returned object must outlive the application's run. With a
+// rover drive, web moves drive the rover; without one they are only timed here.
+std::unique_ptr<WebWiring> WireWeb(Application& application, Services services,
+                                   web::DriveTarget* roverDrive = nullptr);
 // --add-user: reads the password from standard input and adds the user. The exit status.
 int AddWebUserFromCommandLine(const CommandLine& cl);
 
