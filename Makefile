@@ -7,7 +7,7 @@ DEB_PACKAGES = cmake ninja-build g++ qt6-base-dev qt6-multimedia-dev libjpeg62-t
   libjpeg-turbo-progs nginx-light wrk socat python3 clang
 SUDO = $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps build run test bench clean
+.PHONY: deps build run test test-sanitizers test-tsan bench clean
 
 deps:
 	@missing=""; for p in $(DEB_PACKAGES); do \
@@ -35,10 +35,24 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
+# The unit and system tests again under AddressSanitizer + UndefinedBehaviorSanitizer, and
+# under ThreadSanitizer. Qt's own allocations outlive main, so leak detection is off.
+test-sanitizers: deps
+	cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSANDPIPER_SANITIZE=ON
+	cmake --build $(BUILD)-asan -j $(JOBS)
+	cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS) --timeout 900 -LE nosanitize
+
+test-tsan: deps
+	cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSANDPIPER_TSAN=ON
+	cmake --build $(BUILD)-tsan -j $(JOBS)
+	cd $(BUILD)-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  ctest --output-on-failure -j $(JOBS) --timeout 900 -LE nosanitize
+
 bench: deps
 	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSANDPIPER_TESTS=OFF -DSANDPIPER_BENCH=ON
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	@if [ -x bench/run ]; then bench/run $(BUILD)-bench; else echo "No benchmarks yet."; fi
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-tsan

@@ -8,56 +8,47 @@
 
 #include "core/AppHost.h"
 #include "core/OperatorLog.h"
+#include "rover/Rover.h"
 #include "web/Passwords.h"
 #include "web/WebServer.h"
 
 namespace app {
 namespace {
 
-// Web driving on the main thread's drive settings. Every call from a worker runs on the main
-// thread; the moves themselves are timed here until the rover subsystem takes them over.
+// Web driving through the rover's executor. Every call from a worker runs on the main thread,
+// where the rover lives.
 class StationDrive final : public web::DriveTarget {
 public:
-    StationDrive(Application& application, platform::EventLoop& loop, platform::Clock& clock)
-        : app_(application), loop_(loop), clock_(clock) {}
+    StationDrive(platform::EventLoop& loop, rover::Rover* rover) : loop_(loop), rover_(rover) {}
 
     web::DriveValues GetDriveValues() override {
         web::DriveValues v;
         OnMain([&] {
-            const auto& s = app_.Settings();
-            v = {s.distance, s.angle, s.power};
+            const auto& d = rover_->State().drive.Local();
+            v = {d.forwardBackDuration, d.leftRightDuration, rover_->State().PowerLevel(1)};
         });
         return v;
     }
     void SetDriveValues(const web::DriveValues& v) override {
         OnMain([&] {
-            auto& s = app_.Settings();
-            s.distance = v.distance;
-            s.angle = v.angle;
-            s.power = v.power;
+            auto& d = rover_->State().drive.Local();
+            d.forwardBackDuration = v.distance;
+            d.leftRightDuration = v.angle;
+            rover_->State().SetPowerLevel(1, v.power);
         });
     }
-    void ApplyPowerLevel() override {}
+    void ApplyPowerLevel() override {
+        OnMain([&] { rover_->ApplyPowerLevel(1); });
+    }
     void StartMove(int moveCode) override {
-        OnMain([&] {
-            const auto& s = app_.Settings();
-            current_ = moveCode;
-            const int seconds = moveCode == 1 || moveCode == 2   ? s.distance
-                                : moveCode == 3 || moveCode == 4 ? s.angle
-                                                                 : 0;
-            moveEnds_ = clock_.NowSeconds() + seconds;
-            core::Log().Trace("web move " + std::to_string(moveCode) + " for " +
-                              std::to_string(seconds) + " s");
-        });
+        OnMain([&] { rover_->StartMove(moveCode); });
     }
     int CurrentMove() override {
         int move = 0;
-        OnMain([&] {
-            if (current_ != 0 && clock_.NowSeconds() > moveEnds_) current_ = 0;
-            move = current_;
-        });
+        OnMain([&] { move = rover_->State().currentMove; });
         return move;
     }
+    // The user programs join here once they are loaded at start-up.
     std::vector<std::string> ProgramNames() override { return {}; }
     int CurrentProgram() override { return -1; }
     void SetCurrentProgram(int) override {}
@@ -73,21 +64,18 @@ public:
 private:
     template <typename Fn>
     void OnMain(Fn&& fn) {
-        loop_.InvokeAndWait(fn);
+        if (rover_) loop_.InvokeAndWait(fn);
     }
 
-    Application& app_;
     platform::EventLoop& loop_;
-    platform::Clock& clock_;
-    int current_ = 0;
-    std::time_t moveEnds_ = 0;
+    rover::Rover* rover_;
     int pictureSize_ = 0;
 };
 
 class StationWeb final : public WebWiring {
 public:
-    StationWeb(Application& application, Services services)
-        : app_(application), s_(services), drive_(application, services.loop, services.clock) {}
+    StationWeb(Application& application, Services services, rover::Rover* rover)
+        : app_(application), s_(services), drive_(services.loop, rover) {}
 
     bool Start() {
         web::WebServer::Services ws{
@@ -124,8 +112,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<WebWiring> WireWeb(Application& application, Services services) {
-    auto wiring = std::make_unique<StationWeb>(application, services);
+std::unique_ptr<WebWiring> WireWeb(Application& application, Services services,
+                                   rover::Rover* rover) {
+    auto wiring = std::make_unique<StationWeb>(application, services, rover);
     Hooks& hooks = application.GetHooks();
     StationWeb* w = wiring.get();
     hooks.startWebServer = [w] { return w->Start(); };

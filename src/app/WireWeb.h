@@ -7,6 +7,10 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
 
+namespace rover {
+class Rover;
+}
+
 namespace app {
 
 // Owns the web server and its seams for the program's run.
@@ -15,8 +19,10 @@ public:
     virtual ~WebWiring() = default;
 };
 
-// Fills the web server's hooks; the returned object must outlive the application's run.
-std::unique_ptr<WebWiring> WireWeb(Application& application, Services services);
+// Fills the web server's hooks; the returned object must outlive the application's run. Web
+// moves go to the rover (none: the web side starts no moves).
+std::unique_ptr<WebWiring> WireWeb(Application& application, Services services,
+                                   rover::Rover* rover);
 // --add-user: reads the password from standard input and adds the user. The exit status.
 int AddWebUserFromCommandLine(const CommandLine& cl);
 

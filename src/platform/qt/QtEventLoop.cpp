@@ -2,14 +2,30 @@
 #include "platform/qt/QtEventLoop.h"
 
 #include <QCoreApplication>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <future>
 
 namespace platform::qt {
 
-QtEventLoop::QtEventLoop() : loopThread_(std::this_thread::get_id()) {}
+// Tasks from other threads wake the loop through an eventfd rather than through Qt's own
+// cross-thread posting, so that every hand-over between threads is one this program can see
+// (and the thread sanitizer can check).
+QtEventLoop::QtEventLoop()
+    : loopThread_(std::this_thread::get_id()), wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    wake_ = std::make_unique<QSocketNotifier>(wakeFd_, QSocketNotifier::Read);
+    QObject::connect(wake_.get(), &QSocketNotifier::activated, this, [this] {
+        std::uint64_t count;
+        [[maybe_unused]] ssize_t n = ::read(wakeFd_, &count, sizeof count);
+        Drain();
+    });
+}
 
 QtEventLoop::~QtEventLoop() {
     Stop();
+    wake_.reset();
+    if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
 EventLoop::WatchId QtEventLoop::Watch(int fd, IoEvent event, std::function<void(int)> fn) {
@@ -64,8 +80,8 @@ void QtEventLoop::Post(Task fn) {
         if (drainQueued_) return;
         drainQueued_ = true;
     }
-    QMetaObject::invokeMethod(
-        this, [this] { Drain(); }, Qt::QueuedConnection);
+    std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
 }
 
 void QtEventLoop::Drain() {
@@ -120,9 +136,11 @@ int QtEventLoop::Run() {
 }
 
 void QtEventLoop::Quit(int exitCode) {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [exitCode] { QCoreApplication::exit(exitCode); },
-        Qt::QueuedConnection);
+    if (IsLoopThread()) {
+        QCoreApplication::exit(exitCode);
+        return;
+    }
+    Post([exitCode] { QCoreApplication::exit(exitCode); });
 }
 
 void QtEventLoop::Stop() {

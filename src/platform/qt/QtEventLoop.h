@@ -45,6 +45,8 @@ private:
     std::deque<Task> queue_;
     bool drainQueued_ = false;
     bool stopped_ = false;
+    int wakeFd_ = -1;
+    std::unique_ptr<QSocketNotifier> wake_;
 };
 
 }  // namespace platform::qt

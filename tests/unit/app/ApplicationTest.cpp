@@ -127,8 +127,9 @@ TEST_F(ApplicationTest, SiteRoleDecision) {
         EXPECT_EQ(role.stationClient, c.stationClient);
         EXPECT_EQ(profile_->GetString("ADDRESS", "PrincipalAddress"), c.principalAfter);
         EXPECT_EQ(profile_->HasKey("SANDPIPER", "ConnectionStatus"), c.statusAfter != nullptr);
-        if (c.statusAfter)
+        if (c.statusAfter) {
             EXPECT_EQ(profile_->GetString("SANDPIPER", "ConnectionStatus"), c.statusAfter);
+        }
         EXPECT_EQ(profile_->HasKey("SANDPIPER", "Earth_site"), c.earthKeyAfter);
     }
 }

@@ -1,0 +1,219 @@
+// The rover subsystem's part in the program's life: the simulated world and the interface
+// detection at start-up, move timing and sensors in the main tick, the settings and the
+// interface's close at shutdown.
+#include "app/WireRover.h"
+
+#include <cstdlib>
+#include <sstream>
+
+#include "core/OperatorLog.h"
+#include "core/Paths.h"
+#include "platform/PortIo.h"
+#include "platform/SerialPort.h"
+#include "rover/IfbDriver.h"
+#include "rover/InterfaceDetection.h"
+#include "rover/IrTowerControl.h"
+#include "rover/RcxDriver.h"
+#include "rover/Rover.h"
+#include "rover/Sensors.h"
+#include "rover/SerialDevices.h"
+#include "sim/Simulator.h"
+
+namespace app {
+namespace {
+
+// The RCX is polled every fourth main tick.
+constexpr int kRcxPollTicks = 4;
+
+const char* InterfaceName(rover::InterfaceKind kind) {
+    switch (kind) {
+        case rover::InterfaceKind::InterfaceB:
+            return "Interface B";
+        case rover::InterfaceKind::Rcx:
+            return "RCX";
+        default:
+            return "none";
+    }
+}
+
+}  // namespace
+
+struct RoverParts {
+    explicit RoverParts(const Services& s)
+        : services(s),
+          devices(s.profile),
+          ifb(ports, devices, s.clock, portIo),
+          control(ports, devices,
+                  [&loop = s.loop](std::function<void()> fn) { loop.Post(std::move(fn)); }),
+          rover(s.clock),
+          rcx(control, rover.State(), s.clock),
+          sensors(rover.State(), s.clock),
+          detection({s.profile, ports, devices, ifb, control, rcx, rover.State(), {}}) {}
+
+    Services services;
+    platform::PosixSerialPorts ports;
+    platform::PosixPortIo portIo;
+    rover::SerialDevices devices;
+    rover::IfbDriver ifb;
+    rover::IrTowerControl control;
+    rover::Rover rover;
+    rover::RcxDriver rcx;
+    rover::Sensors sensors;
+    rover::InterfaceDetection detection;
+    std::unique_ptr<sim::Simulator> simulator;
+    bool loaded = false;
+    int tickCount = 0;
+    rover::SensorReadings lastLogged;
+};
+
+RoverWiring::RoverWiring(std::unique_ptr<RoverParts> parts) : parts_(std::move(parts)) {}
+RoverWiring::~RoverWiring() = default;
+rover::Rover& RoverWiring::Rover() {
+    return parts_->rover;
+}
+
+namespace {
+
+void StartSimulator(RoverParts& p, Application& application) {
+    const sim::SimulatorSettings settings = sim::ReadSimulatorSettings(p.services.profile);
+    if (!settings.enabled) return;
+    p.simulator = std::make_unique<sim::Simulator>(p.services.clock);
+    const std::string log =
+        core::JoinPath(core::JoinPath(application.InstallDir(), "TEMP"), "simulator.log");
+    std::string error;
+    if (!p.simulator->Start(settings, log, error)) {
+        core::Log().Write("Simulated rover world not started: " + error);
+        p.simulator.reset();
+        return;
+    }
+    // For this run only: the profile keeps its own device names.
+    p.devices.SetForThisRun(settings.port, p.simulator->DevicePath());
+    core::Log().Write(std::string("Simulated ") +
+                      (settings.interface == 1 ? "RCX behind an IR tower" : "Interface B box") +
+                      " on COM" + std::to_string(settings.port) + " (" + p.simulator->DevicePath() +
+                      ")");
+}
+
+// Test hook for system tests while no other source of moves is built in: the environment
+// variable SANDPIPER_TEST_ROVER lists actions run once at the first main tick, "sensors" to
+// switch the sensors on and a number to start that move code.
+void RunTestActions(RoverParts& p) {
+    const char* actions = std::getenv("SANDPIPER_TEST_ROVER");
+    if (!actions) return;
+    std::stringstream in(actions);
+    for (std::string action; std::getline(in, action, ',');) {
+        if (action == "sensors")
+            p.sensors.SensorsOn();
+        else if (!action.empty() && action.find_first_not_of("0123456789") == std::string::npos)
+            p.rover.StartMove(std::atoi(action.c_str()));
+    }
+}
+
+void LogSensorChanges(RoverParts& p) {
+    const rover::SensorReadings& s = p.rover.State().sensors.Local();
+    if (!s.sensorsOn ||
+        (s.light == p.lastLogged.light && s.touch == p.lastLogged.touch && p.lastLogged.sensorsOn))
+        return;
+    p.lastLogged = s;
+    core::Log().Write("Sensors: light " + std::to_string(s.light) + " touch " +
+                      std::to_string(s.touch));
+}
+
+}  // namespace
+
+std::unique_ptr<RoverWiring> WireRover(Application& application, const Services& services) {
+    auto parts = std::make_unique<RoverParts>(services);
+    RoverParts& p = *parts;
+    Hooks& hooks = application.GetHooks();
+    auto tick = [&hooks](TickStep step) -> std::function<bool()>& {
+        return hooks.tick[static_cast<std::size_t>(step)];
+    };
+
+    rover::RoverAlerts alerts;
+    alerts.ui = &services.ui;
+    alerts.ouch = [&p, &application] {
+        p.services.sound.Stop();
+        application.PlaySound("ouch.wav");
+    };
+    p.sensors.SetAlerts(alerts);
+    p.rcx.SetAlerts(alerts);
+    p.detection.SetAlerts(alerts);
+    p.rover.SetInterfaceB(&p.ifb);
+    p.rover.SetRcx(&p.rcx);
+    p.rcx.SetLinkRestored([&p] { p.rover.State().currentMove = rover::Idle; });
+    p.sensors.SetRcxReconfigure([&p] {
+        p.rcx.ClearSensorsConfigured();
+        p.rcx.RcxConfigureSensors();
+    });
+
+    hooks.detectInterface = [&p, &application] {
+        const bool earthSite = application.EarthSite();
+        p.rover.SetEarthSite(earthSite);
+        p.rcx.SetEarthSite(earthSite);
+        p.sensors.SetEarthSite(earthSite);
+        p.rcx.SetInstallDir(application.InstallDir());
+        p.rover.LoadDriveSettings(application.Settings());
+        const core::ControlSettings& s = application.Settings();
+        p.sensors.SetInputs(s.lightSensorPort, s.touchSensorPort);
+        p.rcx.SetSensorInputs(s.lightSensorPort, s.touchSensorPort);
+        StartSimulator(p, application);
+        p.detection.DetectInterface(earthSite);
+        p.loaded = true;
+        const rover::RoverState& st = p.rover.State();
+        core::Log().Write(std::string("Rover interface: ") + InterfaceName(st.interfaceKind) +
+                          (st.interfaceKind == rover::InterfaceKind::None
+                               ? ""
+                               : " on COM" + std::to_string(st.serialPort)));
+    };
+    tick(TickStep::MoveTiming) = [&p] {
+        if (p.tickCount == 0) RunTestActions(p);
+        p.rover.MoveTick();
+        return true;
+    };
+    tick(TickStep::InterfaceBSensors) = [&p] {
+        if (p.rover.State().interfaceKind == rover::InterfaceKind::InterfaceB) {
+            p.sensors.IfbSensorTick(p.ifb, p.rover.Outputs());
+            LogSensorChanges(p);
+        }
+        return true;
+    };
+    tick(TickStep::RcxSensors) = [&p] {
+        if (p.tickCount++ % kRcxPollTicks != 0) return true;
+        if (p.rover.State().interfaceKind == rover::InterfaceKind::Rcx) {
+            p.rcx.RcxPoll();
+            p.sensors.RcxSensorTick();
+            LogSensorChanges(p);
+        }
+        return true;
+    };
+    hooks.writeRoverSettings = [&p, &application] {
+        if (!p.loaded) return;
+        core::ControlSettings& s = application.Settings();
+        p.rover.StoreDriveSettings(s);
+        s.lightSensorPort = p.sensors.LightInput();
+        s.touchSensorPort = p.sensors.TouchInput();
+        const rover::RoverState& st = p.rover.State();
+        p.services.profile.Edit([&](core::ProfileEdit& e) {
+            e.WriteInt(core::kSandpiperSection, "Distance", s.distance);
+            e.WriteInt(core::kSandpiperSection, "Angle", s.angle);
+            e.WriteInt(core::kSandpiperSection, "Power", s.power);
+            e.WriteInt(core::kSandpiperSection, "LightSensorPort", s.lightSensorPort);
+            e.WriteInt(core::kSandpiperSection, "TouchSensorPort", s.touchSensorPort);
+            e.WriteInt(core::kSandpiperSection, "Serial_port", st.serialPort);
+            e.WriteInt(core::kSandpiperSection, "LegoInterface",
+                       static_cast<int>(st.interfaceKind));
+            return true;
+        });
+    };
+    hooks.closeRover = [&p] {
+        if (!p.loaded) return;
+        if (p.rover.State().interfaceKind == rover::InterfaceKind::InterfaceB)
+            p.ifb.IfbDisconnect(p.rover.State().serialPort);
+        else if (p.rover.State().interfaceKind == rover::InterfaceKind::Rcx)
+            p.rcx.RcxShutdown();
+        if (p.simulator) p.simulator->Stop();
+    };
+    return std::make_unique<RoverWiring>(std::move(parts));
+}
+
+}  // namespace app

@@ -1,0 +1,31 @@
+// Builds the rover subsystem (move executor, drivers, detection, programs, sensors and, when
+// the profile enables it, the simulated rover world) and fills the application's hooks.
+#pragma once
+
+#include <memory>
+
+#include "app/Application.h"
+
+namespace rover {
+class Rover;
+}
+
+namespace app {
+
+struct RoverParts;
+
+// Owns everything the rover subsystem made; keep it alive as long as the application.
+class RoverWiring {
+public:
+    explicit RoverWiring(std::unique_ptr<RoverParts> parts);
+    ~RoverWiring();
+    // The executor that every source of moves calls (on the main thread).
+    rover::Rover& Rover();
+
+private:
+    std::unique_ptr<RoverParts> parts_;
+};
+
+std::unique_ptr<RoverWiring> WireRover(Application& application, const Services& services);
+
+}  // namespace app
