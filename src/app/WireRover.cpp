@@ -72,6 +72,10 @@ rover::Rover& RoverWiring::Rover() {
     return parts_->rover;
 }
 
+sim::World* RoverWiring::SimulatedWorld() {
+    return parts_->simulator ? &parts_->simulator->GetWorld() : nullptr;
+}
+
 namespace {
 
 void StartSimulator(RoverParts& p, Application& application) {

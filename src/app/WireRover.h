@@ -9,6 +9,9 @@
 namespace rover {
 class Rover;
 }
+namespace sim {
+class World;
+}
 
 namespace app {
 
@@ -21,6 +24,8 @@ public:
     ~RoverWiring();
     // The executor that every source of moves calls (on the main thread).
     rover::Rover& Rover();
+    // The simulated world while the simulator runs, else none (the simulated camera films it).
+    sim::World* SimulatedWorld();
 
 private:
     std::unique_ptr<RoverParts> parts_;

@@ -8,6 +8,7 @@
 
 #include "core/AppHost.h"
 #include "core/OperatorLog.h"
+#include "imaging/PictureService.h"
 #include "rover/Rover.h"
 #include "web/Passwords.h"
 #include "web/WebServer.h"
@@ -72,10 +73,37 @@ private:
     int pictureSize_ = 0;
 };
 
+// The camera picture for "~image", from the camera's picture service.
+class StationPictures final : public web::PictureSource {
+public:
+    explicit StationPictures(imaging::PictureService& service) : service_(service) {}
+
+    Result Grab(std::string& jpeg, std::size_t maxBytes) override {
+        std::vector<std::uint8_t> buffer(maxBytes);
+        std::size_t length = 0;
+        switch (service_.TakeWebPicture(buffer.data(), buffer.size(), length)) {
+            case imaging::WebPicture::Jpeg:
+                jpeg.assign(reinterpret_cast<const char*>(buffer.data()), length);
+                return Result::Picture;
+            case imaging::WebPicture::NoImage:
+                return Result::NoPicture;
+            case imaging::WebPicture::NoCamera:
+                break;
+        }
+        return Result::NoCamera;
+    }
+
+private:
+    imaging::PictureService& service_;
+};
+
 class StationWeb final : public WebWiring {
 public:
-    StationWeb(Application& application, Services services, rover::Rover* rover)
-        : app_(application), s_(services), drive_(services.loop, rover) {}
+    StationWeb(Application& application, Services services, rover::Rover* rover,
+               imaging::PictureService* pictures)
+        : app_(application), s_(services), drive_(services.loop, rover) {
+        if (pictures) pictures_ = std::make_unique<StationPictures>(*pictures);
+    }
 
     bool Start() {
         web::WebServer::Services ws{
@@ -92,6 +120,7 @@ public:
             }};
         server_ = std::make_unique<web::WebServer>(ws, app_.InstallDir());
         server_->State().drive = &drive_;
+        server_->State().pictures = pictures_.get();
         if (!server_->StartWebServer()) return false;
         core::Log().Write("Web server listening on port " + std::to_string(server_->Port()));
         return true;
@@ -107,14 +136,15 @@ private:
     Application& app_;
     Services s_;
     StationDrive drive_;
+    std::unique_ptr<StationPictures> pictures_;
     std::unique_ptr<web::WebServer> server_;
 };
 
 }  // namespace
 
-std::unique_ptr<WebWiring> WireWeb(Application& application, Services services,
-                                   rover::Rover* rover) {
-    auto wiring = std::make_unique<StationWeb>(application, services, rover);
+std::unique_ptr<WebWiring> WireWeb(Application& application, Services services, rover::Rover* rover,
+                                   imaging::PictureService* pictures) {
+    auto wiring = std::make_unique<StationWeb>(application, services, rover, pictures);
     Hooks& hooks = application.GetHooks();
     StationWeb* w = wiring.get();
     hooks.startWebServer = [w] { return w->Start(); };

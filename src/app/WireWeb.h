@@ -10,6 +10,9 @@
 namespace rover {
 class Rover;
 }
+namespace imaging {
+class PictureService;
+}
 
 namespace app {
 
@@ -20,9 +23,10 @@ public:
 };
 
 // Fills the web server's hooks; the returned object must outlive the application's run. Web
-// moves go to the rover (none: the web side starts no moves).
-std::unique_ptr<WebWiring> WireWeb(Application& application, Services services,
-                                   rover::Rover* rover);
+// moves go to the rover (none: the web side starts no moves); "~image" asks the camera's picture
+// service (none: the no-camera picture).
+std::unique_ptr<WebWiring> WireWeb(Application& application, Services services, rover::Rover* rover,
+                                   imaging::PictureService* pictures);
 // --add-user: reads the password from standard input and adds the user. The exit status.
 int AddWebUserFromCommandLine(const CommandLine& cl);
 

@@ -15,6 +15,7 @@
 #include "app/CommandLine.h"
 #include "app/MainFrame.h"
 #include "app/RcxDriverCheck.h"
+#include "app/WireCamera.h"
 #include "app/WireRover.h"
 #include "app/WireWeb.h"
 #include "core/ControlView.h"
@@ -131,8 +132,10 @@ int main(int argc, char** argv) {
 
     app::Application application({loop, clock, *ui, *sound, *view, profile});
     auto roverWiring = app::WireRover(application, {loop, clock, *ui, *sound, *view, profile});
+    auto camera = app::WireCamera(application, {loop, clock, *ui, *sound, *view, profile},
+                                  [&roverWiring] { return roverWiring->SimulatedWorld(); });
     auto webWiring = app::WireWeb(application, {loop, clock, *ui, *sound, *view, profile},
-                                  &roverWiring->Rover());
+                                  &roverWiring->Rover(), camera->pictures.get());
     frame.SetQuitHandler([&application] { application.Quit(); });
     if (signalFd >= 0) {
         loop.Watch(signalFd, platform::IoEvent::Readable, [&application](int fd) {

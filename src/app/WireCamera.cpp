@@ -1,0 +1,76 @@
+// The camera's place in the program's life.
+#include "app/WireCamera.h"
+
+#include "core/AppHost.h"
+#include "core/OperatorLog.h"
+
+namespace app {
+std::unique_ptr<CameraSubsystem> WireCamera(Application& application, const Services& s,
+                                            sim::WorldSource simulatedWorld) {
+    auto c = std::make_unique<CameraSubsystem>();
+    CameraSubsystem& sub = *c;
+    sub.drivers.Add(sub.v4l2);
+    if (s.profile.GetInt("SIMULATOR", "Enabled", 0) == 1 &&
+        s.profile.GetInt("SIMULATOR", "Camera", 0) == 1) {
+        // The simulated camera takes the first index no system camera uses.
+        for (int n = 0; n < platform::kCaptureDriverCount; ++n) {
+            if (platform::DeviceNodeExists(sub.v4l2, n)) continue;
+            sub.simulated = std::make_unique<sim::SimulatedCameraService>(n, simulatedWorld);
+            sub.drivers.Add(*sub.simulated);
+            break;
+        }
+    }
+    sub.camera =
+        std::make_unique<imaging::Camera>(sub.drivers, s.profile, sub.picture, s.view, s.clock);
+    platform::EventLoop* loop = &s.loop;
+    core::ControlView* view = &s.view;
+    core::Profile* profile = &s.profile;
+    sub.pictures = std::make_unique<imaging::PictureService>(
+        s.loop, s.clock, *sub.camera, sub.picture, application.Jpeg(),
+        [loop, view](const std::string& warning) {
+            core::Log().Write(warning);
+            loop->Post([view, warning] { view->AppendMessage(warning); });
+        });
+
+    Hooks& hooks = application.GetHooks();
+    hooks.buildColourTables = [&sub] {
+        sub.picture.SetGreyTables(imaging::BuildGreyTables());
+        sub.picture.Allocate();
+    };
+    hooks.allocateFrameHeaders = [&sub] { sub.received.PrepareGreyDisplay(); };
+    hooks.startCamera = [&sub, &application, profile] {
+        sub.vendorFiles =
+            std::make_unique<imaging::VendorFiles>(imaging::VendorFiles::FolderFromProfile(
+                profile->GetString(core::kDriverSection, "VendorDir", ""),
+                application.InstallDir()));
+        sub.settings =
+            std::make_unique<imaging::CameraSettings>(*sub.camera, *sub.vendorFiles, sub.picture);
+        sub.settings->CameraStartUp();
+        sub.camera->ReadCaptureTime();
+    };
+    if (!hooks.recordPictureSettings) {
+        hooks.recordPictureSettings = [&sub] {
+            if (sub.settings) sub.settings->RecordRequested(0);
+        };
+    }
+    hooks.tick[static_cast<std::size_t>(TickStep::Camera)] = [&sub, &application] {
+        imaging::CameraNeeds needs;
+        core::AppHost* host = core::TheAppHost();
+        needs.windowShown = host && host->IsGuiVisible();
+        needs.siteConnected = sub.siteConnected && sub.siteConnected();
+        needs.localMode = application.LocalMode();
+        sub.camera->Tick(needs);
+        return true;
+    };
+    platform::Clock* clock = &s.clock;
+    hooks.stopCamera = [&sub, profile, clock] {
+        if (sub.settings) sub.settings->CameraShutdown(*clock, *profile);
+    };
+    hooks.releaseJpeg = [&sub] {
+        sub.received.ReleaseDecoder();
+        sub.picture.Release();
+    };
+    return c;
+}
+
+}  // namespace app

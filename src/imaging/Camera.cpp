@@ -1,0 +1,135 @@
+// The capture window's life and the main tick's grabs.
+#include "imaging/Camera.h"
+
+#include <algorithm>
+
+#include "core/ControlSettings.h"
+#include "imaging/CameraKind.h"
+
+namespace imaging {
+namespace {
+
+// The size of the driver's format record: a 40-byte bitmap header and, for 8 bits or fewer, a
+// colour table.
+std::size_t FormatRecordSize(const platform::VideoFormat& f) {
+    return 40 + (f.bitCount >= 1 && f.bitCount <= 8 ? (std::size_t{4} << f.bitCount) : 0);
+}
+
+}  // namespace
+
+Camera::Camera(platform::CaptureService& capture, core::Profile& profile, StationPicture& picture,
+               core::ControlView& view, platform::Clock& clock)
+    : capture_(capture), profile_(profile), picture_(picture), view_(view), clock_(clock) {}
+
+Camera::~Camera() = default;
+
+void Camera::NoteFormatSize(std::size_t size) {
+    if (size <= formatBufferSize_) return;
+    formatBufferSize_ = size >= 1 && size <= kFormatBufferMax
+                            ? size
+                            : static_cast<std::size_t>(kFormatBufferFallback);
+}
+
+void Camera::CreateCaptureWindow(int w, int h) {
+    if (w > 318) w = 318;
+    if (w < 1) w = 160;
+    if (h > 240) h = 240;
+    if (h < 1) h = 120;
+    creating_ = true;
+    window_ = capture_.CreateWindow((kPictureAreaWidth - w) / 2 + kPictureAreaLeft,
+                                    (kPictureAreaHeight - h) / 2 + kPictureAreaTop, w, h);
+    format_ = {};
+    caps_ = {};
+
+    const int configured = profile_.GetInt(core::kDriverSection, "VideoDriver", 0);
+    videoDriverIndex_ = configured;
+    if (!window_ || !window_->Connect(configured)) {
+        videoDriverIndex_ = kNoDriver;
+        for (int n = 0; window_ && n < platform::kCaptureDriverCount; ++n) {
+            if (n == configured || !window_->Connect(n)) continue;
+            videoDriverIndex_ = n;
+            profile_.WriteInt(core::kDriverSection, "VideoDriver", n);
+            break;
+        }
+        if (videoDriverIndex_ == kNoDriver) {
+            creating_ = false;
+            return;
+        }
+    }
+
+    platform::VideoFormat format;
+    if (window_->GetFormat(format)) {
+        NoteFormatSize(FormatRecordSize(format));
+        if (w == 318) w = 320;
+        format.width = w;
+        format.height = h;
+        format.imageSize = static_cast<std::uint32_t>(format.bitCount * format.planes * h * w / 8);
+        window_->SetFormat(format);
+        window_->GetFormat(format_);
+    }
+    if (!window_->GetCapabilities(caps_)) caps_ = {};
+    DetectKind();
+    creating_ = false;
+}
+
+void Camera::DetectKind() {
+    kind_ = DetectCameraKind(window_ ? window_->DriverName() : std::string());
+    if (kind_ == 0 && !unknownCameraWarned_) {
+        unknownCameraWarned_ = true;
+        view_.ClearMessages();
+        view_.AppendMessage(kUnknownCameraLine1);
+        view_.AppendMessage(kUnknownCameraLine2);
+        view_.AppendMessage(kUnknownCameraLine3);
+    }
+}
+
+bool Camera::ReadFormatIfFits(platform::VideoFormat& format) const {
+    if (!window_ || !window_->GetFormat(format)) return false;
+    return FormatRecordSize(format) >= formatBufferSize_;
+}
+
+void Camera::DestroyCaptureWindow() {
+    window_.reset();
+}
+
+bool Camera::Grab() {
+    if (!window_ || !window_->IsConnected()) return false;
+    const platform::VideoFormat format = format_;
+    const int size = pictureSize_.Local();
+    return window_->Grab([&](const std::uint8_t* data, std::size_t used) {
+        picture_.FrameArrived(format, size, data, used);
+    });
+}
+
+void Camera::ReadCaptureTime() {
+    captureTimeSeconds_ = std::max(0, profile_.GetInt(core::kSandpiperSection, "CaptureTime", 0));
+}
+
+void Camera::Tick(const CameraNeeds& needs) {
+    if (webPictureActive) return;
+    const bool needed = needs.windowShown || needs.siteConnected || needs.settingsDialogOpen;
+    if (window_ && needed) {
+        window_->ShowPreview(needs.localMode == 1);
+        const std::int64_t now = clock_.NowMs();
+        if (captureTimeSeconds_ == 0 || now - lastGrabMs_ >= captureTimeSeconds_ * 1000LL) {
+            if (Grab()) {
+                lastGrabMs_ = now;
+                if (framesToSkip_ > 0) --framesToSkip_;
+            }
+        }
+    }
+    if (needs.localMode == 1 || needs.siteConnected || needs.settingsDialogOpen ||
+        recreationRequested_) {
+        if (!window_ && !creating_) {
+            if (pictureSize_.Local() == Small)
+                CreateCaptureWindow(160, 120);
+            else
+                CreateCaptureWindow(318, 240);
+            recreationRequested_ = false;
+        }
+    } else if (window_) {
+        DestroyCaptureWindow();
+    }
+}
+
+}  // namespace imaging
