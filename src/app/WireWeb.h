@@ -10,6 +10,9 @@
 namespace web {
 class DriveTarget;
 }
+namespace imaging {
+class PictureService;
+}
 
 namespace app {
 
@@ -19,10 +22,11 @@ public:
     virtual ~WebWiring() = default;
 };
 
-// Fills the web server's hooks; the returned object must outlive the application's run. With a
-// rover drive, web moves drive the rover; without one they are only timed here.
+// Fills the web server's hooks; the returned object must outlive the application's run. Web
+// moves drive the rover through roverDrive (none: the web side starts no moves); "~image" asks
+// the camera's picture service (none: the no-camera picture).
 std::unique_ptr<WebWiring> WireWeb(Application& application, Services services,
-                                   web::DriveTarget* roverDrive = nullptr);
+                                   web::DriveTarget* roverDrive, imaging::PictureService* pictures);
 // --add-user: reads the password from standard input and adds the user. The exit status.
 int AddWebUserFromCommandLine(const CommandLine& cl);
 
