@@ -5,7 +5,9 @@
 
 namespace app {
 
-const char kUsage[] = "usage: sandpiper [--profile FILE] [--headless] [--show]\n";
+const char kUsage[] =
+    "usage: sandpiper [--profile FILE] [--headless] [--show]\n"
+    "       sandpiper [--profile FILE] --add-user NAME LEVEL   (password on standard input)\n";
 
 std::string DefaultProfilePath() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
@@ -30,6 +32,18 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             cl.headless = true;
         } else if (a == "--show") {
             cl.show = true;
+        } else if (a == "--add-user") {
+            if (i + 2 >= args.size()) {
+                cl.error = "--add-user needs a user name and a level";
+                return cl;
+            }
+            cl.addUser = args[++i];
+            const std::string& level = args[++i];
+            if (level.size() != 1 || level[0] < '0' || level[0] > '3') {
+                cl.error = "the user level must be 0..3";
+                return cl;
+            }
+            cl.addUserLevel = level[0] - '0';
         } else {
             cl.error = "unknown argument: " + a;
             return cl;

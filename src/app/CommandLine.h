@@ -11,7 +11,9 @@ struct CommandLine {
     std::string profilePath;  // --profile FILE
     bool headless = false;    // --headless, or no display
     bool show = false;        // --show: show the control window at start
-    std::string error;        // set when the arguments cannot be used
+    std::string addUser;      // --add-user NAME LEVEL: add a web user and end
+    int addUserLevel = 3;
+    std::string error;  // set when the arguments cannot be used
 };
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args);

@@ -17,6 +17,7 @@
 #include "app/RcxDriverCheck.h"
 #include "app/WireCamera.h"
 #include "app/WireRover.h"
+#include "app/WireWeb.h"
 #include "core/ControlView.h"
 #include "core/OperatorLog.h"
 #include "core/Paths.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
         std::cerr << "sandpiper: " << cl.error << "\n" << app::kUsage;
         return 2;
     }
+    if (!cl.addUser.empty()) return app::AddWebUserFromCommandLine(cl);
     const int signalFd = BlockStopSignals();
     platform::IgnoreBrokenPipes();
 
@@ -132,6 +134,7 @@ int main(int argc, char** argv) {
     auto roverWiring = app::WireRover(application, {loop, clock, *ui, *sound, *view, profile});
     auto camera = app::WireCamera(application, {loop, clock, *ui, *sound, *view, profile},
                                   [&roverWiring] { return roverWiring->SimulatedWorld(); });
+    auto webWiring = app::WireWeb(application, {loop, clock, *ui, *sound, *view, profile});
     frame.SetQuitHandler([&application] { application.Quit(); });
     if (signalFd >= 0) {
         loop.Watch(signalFd, platform::IoEvent::Readable, [&application](int fd) {

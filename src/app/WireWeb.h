@@ -1,0 +1,23 @@
+// Builds the station's web server into the program: start and stop, housekeeping in the main
+// tick, and the rover seam that web driving uses.
+#pragma once
+
+#include <memory>
+
+#include "app/Application.h"
+#include "app/CommandLine.h"
+
+namespace app {
+
+// Owns the web server and its seams for the program's run.
+class WebWiring {
+public:
+    virtual ~WebWiring() = default;
+};
+
+// Fills the web server's hooks; the returned object must outlive the application's run.
+std::unique_ptr<WebWiring> WireWeb(Application& application, Services services);
+// --add-user: reads the password from standard input and adds the user. The exit status.
+int AddWebUserFromCommandLine(const CommandLine& cl);
+
+}  // namespace app

@@ -1,0 +1,79 @@
+// Request words, completeness and form decoding.
+#include "web/Request.h"
+
+#include <strings.h>
+
+#include <cctype>
+#include <cstdlib>
+
+namespace web {
+namespace {
+
+int Hex(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::string GetRequestWord(std::string_view request, int n) {
+    std::size_t i = 0;
+    // The request is NUL-terminated text: a NUL ends it.
+    request = request.substr(0, request.find('\0'));
+    for (int word = 1;; ++word) {
+        while (i < request.size() && (request[i] == ' ' || request[i] == '\t')) ++i;
+        if (i >= request.size()) return {};
+        std::size_t start = i;
+        while (i < request.size() && request[i] != ' ' && request[i] != '\t') ++i;
+        if (word == n) return std::string(request.substr(start, i - start));
+    }
+}
+
+bool IsRequestComplete(std::string_view request) {
+    request = request.substr(0, request.find('\0'));
+    const std::string method = GetRequestWord(request, 1);
+    if (::strcasecmp(method.c_str(), "GET") == 0)
+        return request.find("\r\n\r\n") != std::string_view::npos ||
+               request.find("\n\n") != std::string_view::npos;
+    if (::strcasecmp(method.c_str(), "POST") != 0) return false;
+    std::size_t sep = request.find("\r\n\r\n");
+    if (sep == std::string_view::npos) sep = request.find("\n\n");
+    if (sep == std::string_view::npos) return false;
+    std::string lower(request);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    auto at = lower.find("content-length:");
+    if (at == std::string::npos) return true;
+    const char* p = lower.c_str() + at + 15;
+    while (*p == ' ' || *p == '\t') ++p;
+    char* end = nullptr;
+    long long length = std::strtoll(p, &end, 10);
+    if (end == p) return true;
+    long long count = 0;
+    for (std::size_t i = sep; i < request.size(); ++i)
+        if (request[i] != '\r' && request[i] != '\n') ++count;
+    return count >= length;
+}
+
+void DecodeFormBody(std::string& request) {
+    std::string out;
+    out.reserve(request.size());
+    for (std::size_t i = 0; i < request.size(); ++i) {
+        char c = request[i];
+        if (c == '+') {
+            out += ' ';
+        } else if (c == '&') {
+            out += '\n';
+        } else if (c == '%' && i + 2 < request.size() && Hex(request[i + 1]) >= 0 &&
+                   Hex(request[i + 2]) >= 0) {
+            out += static_cast<char>(Hex(request[i + 1]) * 16 + Hex(request[i + 2]));
+            i += 2;
+        } else if (c != '\r') {
+            out += c;
+        }
+    }
+    request.swap(out);
+}
+
+}  // namespace web
