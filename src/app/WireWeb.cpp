@@ -104,6 +104,7 @@ public:
             }};
         server_ = std::make_unique<web::WebServer>(ws, app_.InstallDir());
         server_->State().drive = &drive_;
+        server_->State().pictures = pictures_;
         if (!server_->StartWebServer()) return false;
         core::Log().Write("Web server listening on port " + std::to_string(server_->Port()));
         return true;
@@ -114,11 +115,13 @@ public:
     void Housekeeping() {
         if (server_) server_->ConnectionHousekeeping();
     }
+    void SetPictureSource(web::PictureSource* pictures) override { pictures_ = pictures; }
 
 private:
     Application& app_;
     Services s_;
     StationDrive drive_;
+    web::PictureSource* pictures_ = nullptr;
     std::unique_ptr<web::WebServer> server_;
 };
 

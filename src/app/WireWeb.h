@@ -7,12 +7,18 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
 
+namespace web {
+class PictureSource;
+}
+
 namespace app {
 
 // Owns the web server and its seams for the program's run.
 class WebWiring {
 public:
     virtual ~WebWiring() = default;
+    // The camera picture that "~image" answers with (set before start-up; none: NOCAMERA).
+    virtual void SetPictureSource(web::PictureSource* pictures) {}
 };
 
 // Fills the web server's hooks; the returned object must outlive the application's run.
