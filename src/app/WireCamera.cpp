@@ -5,6 +5,34 @@
 #include "core/OperatorLog.h"
 
 namespace app {
+namespace {
+
+// The web server's picture seam over the camera's picture service.
+class WebPictures final : public web::PictureSource {
+public:
+    explicit WebPictures(imaging::PictureService& service) : service_(service) {}
+    Result Grab(std::string& jpeg, std::size_t maxBytes) override {
+        jpeg.resize(maxBytes);
+        std::size_t length = 0;
+        const imaging::WebPicture outcome =
+            service_.TakeWebPicture(reinterpret_cast<std::uint8_t*>(jpeg.data()), maxBytes, length);
+        jpeg.resize(length);
+        switch (outcome) {
+            case imaging::WebPicture::Jpeg:
+                return Result::Picture;
+            case imaging::WebPicture::NoImage:
+                return Result::NoPicture;
+            case imaging::WebPicture::NoCamera:
+                break;
+        }
+        return Result::NoCamera;
+    }
+
+private:
+    imaging::PictureService& service_;
+};
+
+}  // namespace
 std::unique_ptr<CameraSubsystem> WireCamera(Application& application, const Services& s,
                                             sim::WorldSource simulatedWorld) {
     auto c = std::make_unique<CameraSubsystem>();
@@ -31,6 +59,8 @@ std::unique_ptr<CameraSubsystem> WireCamera(Application& application, const Serv
             core::Log().Write(warning);
             loop->Post([view, warning] { view->AppendMessage(warning); });
         });
+
+    sub.webPictures = std::make_unique<WebPictures>(*sub.pictures);
 
     Hooks& hooks = application.GetHooks();
     hooks.buildColourTables = [&sub] {

@@ -15,6 +15,7 @@
 #include "imaging/StationPicture.h"
 #include "platform/v4l2/V4l2Capture.h"
 #include "sim/camera/SimulatedCamera.h"
+#include "web/DriveTarget.h"
 
 namespace app {
 
@@ -29,6 +30,8 @@ struct CameraSubsystem {
     // Made at camera start-up, when the installation folder is known.
     std::unique_ptr<imaging::VendorFiles> vendorFiles;
     std::unique_ptr<imaging::CameraSettings> settings;
+    // "~image" of the web server.
+    std::unique_ptr<web::PictureSource> webPictures;
     // Whether an operator site is connected (the link server answers it once it is built in).
     std::function<bool()> siteConnected;
 };

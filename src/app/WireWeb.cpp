@@ -8,46 +8,20 @@
 
 #include "core/AppHost.h"
 #include "core/OperatorLog.h"
-#include "imaging/PictureService.h"
 #include "web/Passwords.h"
 #include "web/WebServer.h"
 
 namespace app {
 namespace {
 
-// The camera picture for "~image", from the camera's picture service.
-class StationPictures final : public web::PictureSource {
-public:
-    explicit StationPictures(imaging::PictureService& service) : service_(service) {}
-
-    Result Grab(std::string& jpeg, std::size_t maxBytes) override {
-        std::vector<std::uint8_t> buffer(maxBytes);
-        std::size_t length = 0;
-        switch (service_.TakeWebPicture(buffer.data(), buffer.size(), length)) {
-            case imaging::WebPicture::Jpeg:
-                jpeg.assign(reinterpret_cast<const char*>(buffer.data()), length);
-                return Result::Picture;
-            case imaging::WebPicture::NoImage:
-                return Result::NoPicture;
-            case imaging::WebPicture::NoCamera:
-                break;
-        }
-        return Result::NoCamera;
-    }
-
-private:
-    imaging::PictureService& service_;
-};
-
 class StationWeb final : public WebWiring {
 public:
     StationWeb(Application& application, Services services, web::DriveTarget* roverDrive,
-               imaging::PictureService* pictures)
+               web::PictureSource* pictures)
         : app_(application),
           s_(services),
-          roverDrive_(roverDrive) {
-        if (pictures) pictures_ = std::make_unique<StationPictures>(*pictures);
-    }
+          roverDrive_(roverDrive),
+          pictures_(pictures) {}
 
     bool Start() {
         web::WebServer::Services ws{
@@ -64,7 +38,7 @@ public:
             }};
         server_ = std::make_unique<web::WebServer>(ws, app_.InstallDir());
         server_->State().drive = roverDrive_;
-        server_->State().pictures = pictures_.get();
+        server_->State().pictures = pictures_;
         if (!server_->StartWebServer()) return false;
         core::Log().Write("Web server listening on port " + std::to_string(server_->Port()));
         return true;
@@ -80,14 +54,14 @@ private:
     Application& app_;
     Services s_;
     web::DriveTarget* roverDrive_;
-    std::unique_ptr<StationPictures> pictures_;
+    web::PictureSource* pictures_;
     std::unique_ptr<web::WebServer> server_;
 };
 
 }  // namespace
 
 std::unique_ptr<WebWiring> WireWeb(Application& application, Services services,
-                                   web::DriveTarget* roverDrive, imaging::PictureService* pictures) {
+                                   web::DriveTarget* roverDrive, web::PictureSource* pictures) {
     auto wiring = std::make_unique<StationWeb>(application, services, roverDrive, pictures);
     Hooks& hooks = application.GetHooks();
     StationWeb* w = wiring.get();

@@ -9,9 +9,7 @@
 
 namespace web {
 class DriveTarget;
-}
-namespace imaging {
-class PictureService;
+class PictureSource;
 }
 
 namespace app {
@@ -24,9 +22,9 @@ public:
 
 // Fills the web server's hooks; the returned object must outlive the application's run. Web
 // moves drive the rover through roverDrive (none: the web side starts no moves); "~image" asks
-// the camera's picture service (none: the no-camera picture).
+// the camera through pictures (none: the no-camera picture).
 std::unique_ptr<WebWiring> WireWeb(Application& application, Services services,
-                                   web::DriveTarget* roverDrive, imaging::PictureService* pictures);
+                                   web::DriveTarget* roverDrive, web::PictureSource* pictures);
 // --add-user: reads the password from standard input and adds the user. The exit status.
 int AddWebUserFromCommandLine(const CommandLine& cl);
 

@@ -2,9 +2,11 @@
 #include "imaging/Camera.h"
 
 #include <algorithm>
+#include <fstream>
 
 #include "core/ControlSettings.h"
 #include "imaging/CameraKind.h"
+#include "imaging/ReceivedPicture.h"
 
 namespace imaging {
 namespace {
@@ -97,8 +99,48 @@ bool Camera::Grab() {
     const platform::VideoFormat format = format_;
     const int size = pictureSize_.Local();
     return window_->Grab([&](const std::uint8_t* data, std::size_t used) {
+        lastFrame_.assign(data, data + used);
+        lastFormat_ = format;
         picture_.FrameArrived(format, size, data, used);
     });
+}
+
+bool Camera::SaveFrameDib(const std::string& path) const {
+    const platform::VideoFormat& f = lastFormat_;
+    if (lastFrame_.empty() || (f.bitCount != 24 && f.bitCount != 8) || f.width < 1) return false;
+    const std::size_t rowBytes = static_cast<std::size_t>(f.width) * f.bitCount / 8;
+    const std::size_t stride = (rowBytes + 3) & ~std::size_t{3};
+    if (lastFrame_.size() < rowBytes * f.height) return false;
+    DisplayHeader header;
+    header.width = f.width;
+    header.height = f.height;
+    header.bitCount = f.bitCount;
+    header.imageSize = static_cast<std::uint32_t>(stride * f.height);
+    if (f.bitCount == 8) {
+        header.coloursUsed = 256;
+        for (int g = 0; g < 256; ++g) {
+            const auto v = static_cast<std::uint8_t>(g);
+            header.colourTable.push_back({v, v, v, 0});
+        }
+    }
+    const std::vector<std::uint8_t> info = header.Bytes();
+    const std::uint32_t offset = static_cast<std::uint32_t>(14 + info.size());
+    std::string file = "BM";
+    auto put = [&file](std::uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) file.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    put(offset + header.imageSize, 4);
+    put(0, 4);
+    put(offset, 4);
+    file.append(info.begin(), info.end());
+    // Frames are bottom-up already; bitmap rows are padded to four bytes.
+    for (int r = 0; r < f.height; ++r) {
+        file.append(reinterpret_cast<const char*>(&lastFrame_[r * rowBytes]), rowBytes);
+        file.append(stride - rowBytes, '\0');
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(file.data(), static_cast<std::streamsize>(file.size()));
+    return static_cast<bool>(out.flush());
 }
 
 void Camera::ReadCaptureTime() {

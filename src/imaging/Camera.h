@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/ControlView.h"
 #include "core/ModePair.h"
@@ -46,6 +48,9 @@ public:
     platform::CaptureWindow* Window() { return window_.get(); }
     // One synchronous grab into CurrentFrame; false without a connected window.
     bool Grab();
+    // Writes the last grabbed frame, as the driver delivered it, as a bitmap file (24- and
+    // 8-bit frames; false for other formats, no frame yet, or a file that cannot be written).
+    bool SaveFrameDib(const std::string& path) const;
 
     // The main tick's camera step.
     void Tick(const CameraNeeds& needs);
@@ -84,6 +89,8 @@ private:
     int kind_ = 0;
     bool unknownCameraWarned_ = false;
     platform::VideoFormat format_;
+    platform::VideoFormat lastFormat_;
+    std::vector<std::uint8_t> lastFrame_;
     platform::CaptureCapabilities caps_;
     std::size_t formatBufferSize_ = 0;
     core::ModePair<int> pictureSize_{Large, Large};

@@ -18,7 +18,9 @@
 namespace platform {
 namespace {
 
-constexpr int kGrabWaitMs = 250;
+// Long enough for the next frame of a 25 fps camera; a stalled camera costs the main loop no
+// more than this per grab.
+constexpr int kGrabWaitMs = 40;
 // Frames larger than this are refused (a 16-megapixel BGR frame).
 constexpr std::size_t kMaxFrameBytes = 48u << 20;
 
@@ -141,12 +143,14 @@ public:
             onFrame(raw_.data(), used);
             return true;
         }
-        // V4L2 rows are top-down; the station's 24- and 8-bit frames are bottom-up.
-        const std::size_t row = static_cast<std::size_t>(stride_);
-        const std::size_t rows = std::min<std::size_t>(used / row, format_.height);
+        // V4L2 rows are top-down and may be padded; the station's 24- and 8-bit frames are
+        // bottom-up without padding.
+        const std::size_t stride = static_cast<std::size_t>(stride_);
+        const std::size_t row = static_cast<std::size_t>(format_.width) * format_.bitCount / 8;
+        const std::size_t rows = std::min<std::size_t>(used / stride, format_.height);
         frame_.resize(rows * row);
         for (std::size_t r = 0; r < rows; ++r)
-            std::memcpy(&frame_[(rows - 1 - r) * row], &raw_[r * row], row);
+            std::memcpy(&frame_[(rows - 1 - r) * row], &raw_[r * stride], row);
         onFrame(frame_.data(), frame_.size());
         return true;
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "FakeCapture.h"
 #include "core/ControlView.h"
@@ -166,6 +167,30 @@ TEST_F(CameraFixture, WebPictureWithoutACameraIsNoCamera) {
     EXPECT_EQ(pictures.TakeWebPicture(buffer.data(), buffer.size(), length), WebPicture::NoCamera);
     EXPECT_EQ(capture.state.grabs, 0);
     EXPECT_TRUE(warnings.empty());
+}
+
+}  // namespace
+}  // namespace imaging
+
+namespace imaging {
+namespace {
+
+TEST_F(CameraFixture, LastFrameIsSavedAsAPaddedBitmap) {
+    const std::string path = (dir / "frame.bmp").string();
+    EXPECT_FALSE(camera.SaveFrameDib(path));  // no frame yet
+    camera.CreateCaptureWindow(317, 240);
+    ASSERT_TRUE(camera.Grab());
+    ASSERT_TRUE(camera.SaveFrameDib(path));
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> file(std::istreambuf_iterator<char>(in), {});
+    const std::size_t stride = 952;  // 317 * 3 = 951, padded
+    ASSERT_EQ(file.size(), 54 + stride * 240);
+    EXPECT_EQ(file[0], 'B');
+    EXPECT_EQ(file[18] | file[19] << 8, 317);
+    EXPECT_EQ(file[28], 24);
+    EXPECT_EQ(file[54], capture.state.fill);
+    EXPECT_EQ(file[54 + 951], 0);
+    EXPECT_EQ(file[54 + 952], capture.state.fill);
 }
 
 }  // namespace
