@@ -28,8 +28,9 @@ public:
     // Queues fn to run on the loop's thread. Safe from any thread.
     virtual void Post(Task fn) = 0;
     // Runs fn on the loop's thread and returns when it has run. From the loop's own thread it
-    // runs fn at once. Returns false (fn not run) when the loop has stopped.
-    virtual bool InvokeAndWait(const Task& fn) = 0;
+    // runs fn at once. Returns false (fn not run) when the loop has stopped: a loop drops the
+    // tasks it will never run, and a dropped task lets its waiter go.
+    bool InvokeAndWait(const Task& fn);
     virtual bool IsLoopThread() const = 0;
 
     // Runs until Quit; returns the exit code given to Quit.

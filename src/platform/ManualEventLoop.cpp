@@ -64,35 +64,6 @@ void ManualEventLoop::Post(Task fn) {
     }
 }
 
-bool ManualEventLoop::InvokeAndWait(const Task& fn) {
-    if (IsLoopThread()) {
-        fn();
-        return true;
-    }
-    auto done = std::make_shared<std::promise<void>>();
-    auto result = done->get_future();
-    {
-        std::lock_guard lock(mutex_);
-        if (stopped_) return false;
-        queue_.push_back([fn, done] {
-            fn();
-            done->set_value();
-        });
-    }
-    posted_.notify_all();
-    if (wakePipe_[1] >= 0) {
-        char c = 1;
-        [[maybe_unused]] ssize_t n = ::write(wakePipe_[1], &c, 1);
-    }
-    // A loop that stops with the task still queued drops it; the promise is then broken.
-    try {
-        result.get();
-        return true;
-    } catch (const std::future_error&) {
-        return false;
-    }
-}
-
 bool ManualEventLoop::IsLoopThread() const {
     return std::this_thread::get_id() == loopThread_;
 }

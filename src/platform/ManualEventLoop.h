@@ -27,7 +27,6 @@ public:
     void StopTimer(int id) override;
     bool IsTimerRunning(int id) const override;
     void Post(Task fn) override;
-    bool InvokeAndWait(const Task& fn) override;
     bool IsLoopThread() const override;
     int Run() override;
     void Quit(int exitCode = 0) override;

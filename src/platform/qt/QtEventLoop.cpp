@@ -100,31 +100,6 @@ void QtEventLoop::Drain() {
     }
 }
 
-bool QtEventLoop::InvokeAndWait(const Task& fn) {
-    if (IsLoopThread()) {
-        fn();
-        return true;
-    }
-    auto done = std::make_shared<std::promise<void>>();
-    auto result = done->get_future();
-    {
-        std::lock_guard lock(mutex_);
-        if (stopped_) return false;
-    }
-    Post([fn, done] {
-        fn();
-        done->set_value();
-    });
-    // When the loop stops with the task still queued, the queue is cleared and the promise
-    // breaks: the worker gets false instead of waiting for ever.
-    try {
-        result.get();
-        return true;
-    } catch (const std::future_error&) {
-        return false;
-    }
-}
-
 bool QtEventLoop::IsLoopThread() const {
     return std::this_thread::get_id() == loopThread_;
 }

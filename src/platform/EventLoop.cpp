@@ -1,0 +1,30 @@
+// Running a task on the loop's thread and waiting for it.
+#include "platform/EventLoop.h"
+
+#include <future>
+#include <memory>
+
+namespace platform {
+
+bool EventLoop::InvokeAndWait(const Task& fn) {
+    if (IsLoopThread()) {
+        fn();
+        return true;
+    }
+    auto done = std::make_shared<std::promise<void>>();
+    auto result = done->get_future();
+    Post([fn, done] {
+        fn();
+        done->set_value();
+    });
+    // A loop that has stopped, or stops with the task still queued, destroys the task; the
+    // promise is then broken and the waiter gets false instead of waiting for ever.
+    try {
+        result.get();
+        return true;
+    } catch (const std::future_error&) {
+        return false;
+    }
+}
+
+}  // namespace platform
