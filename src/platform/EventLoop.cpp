@@ -13,7 +13,8 @@ bool EventLoop::InvokeAndWait(const Task& fn) {
     }
     auto done = std::make_shared<std::promise<void>>();
     auto result = done->get_future();
-    Post([fn, done] {
+    // The task holds the only reference to the promise, so dropping the task breaks it.
+    Post([fn, done = std::move(done)] {
         fn();
         done->set_value();
     });
