@@ -3,6 +3,7 @@
 // interface's close at shutdown.
 #include "app/WireRover.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <sstream>
 
@@ -17,13 +18,16 @@
 #include "rover/Rover.h"
 #include "rover/Sensors.h"
 #include "rover/SerialDevices.h"
+#include "rover/UserPrograms.h"
 #include "sim/Simulator.h"
+#include "web/DriveTarget.h"
 
 namespace app {
 namespace {
 
 // The RCX is polled every fourth main tick.
 constexpr int kRcxPollTicks = 4;
+constexpr int kTestActionTick = 10;
 
 const char* InterfaceName(rover::InterfaceKind kind) {
     switch (kind) {
@@ -38,6 +42,67 @@ const char* InterfaceName(rover::InterfaceKind kind) {
 
 }  // namespace
 
+// Web driving on the rover. A worker's call is handed to the main thread, which owns the rover
+// and its serial port.
+class RoverWebDrive final : public web::DriveTarget {
+public:
+    RoverWebDrive(platform::EventLoop& loop, rover::Rover& rover, rover::UserPrograms& programs)
+        : loop_(loop), rover_(rover), programs_(programs) {}
+
+    web::DriveValues GetDriveValues() override {
+        web::DriveValues v;
+        OnMain([&] {
+            const rover::DriveSettings& d = rover_.State().drive.Local();
+            v = {d.forwardBackDuration, d.leftRightDuration, rover_.State().PowerLevel(1)};
+        });
+        return v;
+    }
+    void SetDriveValues(const web::DriveValues& v) override {
+        OnMain([&] {
+            rover::DriveSettings& d = rover_.State().drive.Local();
+            d.forwardBackDuration = rover::DurationInRange(v.distance);
+            d.leftRightDuration = rover::DurationInRange(v.angle);
+            rover_.State().SetPowerLevel(1, rover::PowerInRange(v.power));
+        });
+    }
+    void ApplyPowerLevel() override {
+        OnMain([&] { rover_.ApplyPowerLevel(1); });
+    }
+    void StartMove(int moveCode) override {
+        OnMain([&] { rover_.StartMove(moveCode); });
+    }
+    int CurrentMove() override {
+        int move = rover::Idle;
+        OnMain([&] { move = rover_.State().currentMove; });
+        return move;
+    }
+    std::vector<std::string> ProgramNames() override {
+        std::vector<std::string> names;
+        OnMain([&] { names = programs_.Names(); });
+        return names;
+    }
+    int CurrentProgram() override {
+        int position = 0;
+        OnMain([&] { position = programs_.CurrUserProgram(); });
+        return position;
+    }
+    void SetCurrentProgram(int index) override {
+        OnMain([&] { programs_.SetCurrUserProgram(index); });
+    }
+    // The picture size is the camera's, kept here until the camera offers it: a plain value
+    // that needs no trip to the main thread.
+    int PictureSize() override { return pictureSize_; }
+    void SetPictureSize(int size) override { pictureSize_ = size; }
+
+private:
+    void OnMain(const platform::EventLoop::Task& fn) { loop_.InvokeAndWait(fn); }
+
+    platform::EventLoop& loop_;
+    rover::Rover& rover_;
+    rover::UserPrograms& programs_;
+    std::atomic<int> pictureSize_{0};
+};
+
 struct RoverParts {
     explicit RoverParts(const Services& s)
         : services(s),
@@ -48,6 +113,8 @@ struct RoverParts {
           rover(s.clock),
           rcx(control, rover.State(), s.clock),
           sensors(rover.State(), s.clock),
+          programs(s.profile, rover, s.clock),
+          webDrive(s.loop, rover, programs),
           detection({s.profile, ports, devices, ifb, control, rcx, rover.State(), {}}) {}
 
     Services services;
@@ -59,10 +126,13 @@ struct RoverParts {
     rover::Rover rover;
     rover::RcxDriver rcx;
     rover::Sensors sensors;
+    rover::UserPrograms programs;
+    RoverWebDrive webDrive;
     rover::InterfaceDetection detection;
     std::unique_ptr<sim::Simulator> simulator;
     bool loaded = false;
     int tickCount = 0;
+    rover::RcxState loggedRcxState = rover::RcxState::Ready;
     rover::SensorReadings lastLogged;
 };
 
@@ -70,6 +140,16 @@ RoverWiring::RoverWiring(std::unique_ptr<RoverParts> parts) : parts_(std::move(p
 RoverWiring::~RoverWiring() = default;
 rover::Rover& RoverWiring::Rover() {
     return parts_->rover;
+}
+
+rover::UserPrograms& RoverWiring::Programs() {
+    return parts_->programs;
+}
+rover::Sensors& RoverWiring::Sensors() {
+    return parts_->sensors;
+}
+web::DriveTarget& RoverWiring::WebDrive() {
+    return parts_->webDrive;
 }
 
 sim::World* RoverWiring::SimulatedWorld() {
@@ -99,8 +179,9 @@ void StartSimulator(RoverParts& p, Application& application) {
 }
 
 // Test hook for system tests while no other source of moves is built in: the environment
-// variable SANDPIPER_TEST_ROVER lists actions run once at the first main tick, "sensors" to
-// switch the sensors on and a number to start that move code.
+// variable SANDPIPER_TEST_ROVER lists actions run once, a second after start-up (when the
+// first RCX poll has found the brick), "sensors" to switch the sensors on and a number to
+// start that move code.
 void RunTestActions(RoverParts& p) {
     const char* actions = std::getenv("SANDPIPER_TEST_ROVER");
     if (!actions) return;
@@ -111,6 +192,15 @@ void RunTestActions(RoverParts& p) {
         else if (!action.empty() && action.find_first_not_of("0123456789") == std::string::npos)
             p.rover.StartMove(std::atoi(action.c_str()));
     }
+}
+
+void LogRcxState(RoverParts& p) {
+    static const char* const kNames[] = {"needs firmware", "downloading firmware",
+                                         "checking the control", "ready"};
+    const rover::RcxState s = p.rcx.State();
+    if (s == p.loggedRcxState) return;
+    p.loggedRcxState = s;
+    core::Log().Write(std::string("RCX ") + kNames[static_cast<int>(s)]);
 }
 
 void LogSensorChanges(RoverParts& p) {
@@ -142,6 +232,11 @@ std::unique_ptr<RoverWiring> WireRover(Application& application, const Services&
     p.sensors.SetAlerts(alerts);
     p.rcx.SetAlerts(alerts);
     p.detection.SetAlerts(alerts);
+    p.programs.SetAlerts(alerts);
+    p.programs.SetDrivers(&p.ifb, &p.rcx);
+    p.programs.SetLocalMode([&application] { return application.LocalMode(); });
+    p.rover.SetPrograms(&p.programs.List(),
+                        [&p](const std::string& name) { p.programs.RunUserProgram(name); });
     p.rover.SetInterfaceB(&p.ifb);
     p.rover.SetRcx(&p.rcx);
     p.rcx.SetLinkRestored([&p] { p.rover.State().currentMove = rover::Idle; });
@@ -162,6 +257,8 @@ std::unique_ptr<RoverWiring> WireRover(Application& application, const Services&
         p.rcx.SetSensorInputs(s.lightSensorPort, s.touchSensorPort);
         StartSimulator(p, application);
         p.detection.DetectInterface(earthSite);
+        p.programs.SetEarthSite(earthSite);
+        p.programs.SetRcxProgramOnTime(p.detection.Settings().rcxProgramOnTime);
         p.loaded = true;
         const rover::RoverState& st = p.rover.State();
         core::Log().Write(std::string("Rover interface: ") + InterfaceName(st.interfaceKind) +
@@ -169,8 +266,17 @@ std::unique_ptr<RoverWiring> WireRover(Application& application, const Services&
                                ? ""
                                : " on COM" + std::to_string(st.serialPort)));
     };
+    hooks.loadUserPrograms = [&p] {
+        p.programs.LoadUserCommands();
+        if (!p.programs.LoadUserPrograms()) return false;
+        p.programs.LoadProgramButtons();
+        return true;
+    };
+    hooks.saveUserPrograms = [&p] {
+        if (p.loaded) p.programs.SaveUserPrograms();
+    };
     tick(TickStep::MoveTiming) = [&p] {
-        if (p.tickCount == 0) RunTestActions(p);
+        if (p.tickCount == kTestActionTick) RunTestActions(p);
         p.rover.MoveTick();
         return true;
     };
@@ -186,6 +292,7 @@ std::unique_ptr<RoverWiring> WireRover(Application& application, const Services&
         if (p.rover.State().interfaceKind == rover::InterfaceKind::Rcx) {
             p.rcx.RcxPoll();
             p.sensors.RcxSensorTick();
+            LogRcxState(p);
             LogSensorChanges(p);
         }
         return true;

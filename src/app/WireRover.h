@@ -8,9 +8,14 @@
 
 namespace rover {
 class Rover;
-}
+class Sensors;
+class UserPrograms;
+}  // namespace rover
 namespace sim {
 class World;
+}
+namespace web {
+class DriveTarget;
 }
 
 namespace app {
@@ -24,6 +29,10 @@ public:
     ~RoverWiring();
     // The executor that every source of moves calls (on the main thread).
     rover::Rover& Rover();
+    rover::UserPrograms& Programs();
+    rover::Sensors& Sensors();
+    // Web driving's view of the rover; every call runs on the main thread.
+    web::DriveTarget& WebDrive();
     // The simulated world while the simulator runs, else none (the simulated camera films it).
     sim::World* SimulatedWorld();
 

@@ -86,8 +86,11 @@ private:
 
 class StationWeb final : public WebWiring {
 public:
-    StationWeb(Application& application, Services services)
-        : app_(application), s_(services), drive_(application, services.loop, services.clock) {}
+    StationWeb(Application& application, Services services, web::DriveTarget* roverDrive)
+        : app_(application),
+          s_(services),
+          drive_(application, services.loop, services.clock),
+          roverDrive_(roverDrive) {}
 
     bool Start() {
         web::WebServer::Services ws{
@@ -103,7 +106,7 @@ public:
                 });
             }};
         server_ = std::make_unique<web::WebServer>(ws, app_.InstallDir());
-        server_->State().drive = &drive_;
+        server_->State().drive = roverDrive_ ? roverDrive_ : &drive_;
         server_->State().pictures = pictures_;
         if (!server_->StartWebServer()) return false;
         core::Log().Write("Web server listening on port " + std::to_string(server_->Port()));
@@ -121,14 +124,16 @@ private:
     Application& app_;
     Services s_;
     StationDrive drive_;
+    web::DriveTarget* roverDrive_;
     web::PictureSource* pictures_ = nullptr;
     std::unique_ptr<web::WebServer> server_;
 };
 
 }  // namespace
 
-std::unique_ptr<WebWiring> WireWeb(Application& application, Services services) {
-    auto wiring = std::make_unique<StationWeb>(application, services);
+std::unique_ptr<WebWiring> WireWeb(Application& application, Services services,
+                                   web::DriveTarget* roverDrive) {
+    auto wiring = std::make_unique<StationWeb>(application, services, roverDrive);
     Hooks& hooks = application.GetHooks();
     StationWeb* w = wiring.get();
     hooks.startWebServer = [w] { return w->Start(); };

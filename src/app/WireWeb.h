@@ -8,6 +8,7 @@
 #include "app/CommandLine.h"
 
 namespace web {
+class DriveTarget;
 class PictureSource;
 }
 
@@ -21,8 +22,10 @@ public:
     virtual void SetPictureSource(web::PictureSource* pictures) {}
 };
 
-// Fills the web server's hooks; the returned object must outlive the application's run.
-std::unique_ptr<WebWiring> WireWeb(Application& application, Services services);
+// Fills the web server's hooks; the returned object must outlive the application's run. With a
+// rover drive, web moves drive the rover; without one they are only timed here.
+std::unique_ptr<WebWiring> WireWeb(Application& application, Services services,
+                                   web::DriveTarget* roverDrive = nullptr);
 // --add-user: reads the password from standard input and adds the user. The exit status.
 int AddWebUserFromCommandLine(const CommandLine& cl);
 

@@ -134,7 +134,8 @@ int main(int argc, char** argv) {
     auto roverWiring = app::WireRover(application, {loop, clock, *ui, *sound, *view, profile});
     auto camera = app::WireCamera(application, {loop, clock, *ui, *sound, *view, profile},
                                   [&roverWiring] { return roverWiring->SimulatedWorld(); });
-    auto webWiring = app::WireWeb(application, {loop, clock, *ui, *sound, *view, profile});
+    auto webWiring = app::WireWeb(application, {loop, clock, *ui, *sound, *view, profile},
+                                  &roverWiring->WebDrive());
     webWiring->SetPictureSource(camera->webPictures.get());
     frame.SetQuitHandler([&application] { application.Quit(); });
     if (signalFd >= 0) {

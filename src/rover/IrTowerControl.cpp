@@ -67,6 +67,7 @@ bool IrTowerControl::OpenPort() {
 }
 
 bool IrTowerControl::ClosePort() {
+    stopDownload_ = true;
     std::lock_guard lock(mutex_);
     port_.reset();
     return true;
@@ -242,10 +243,11 @@ bool IrTowerControl::StartFirmwareDownload(const std::string& path) {
     return true;
 }
 
+// Each packet takes the port on its own, so that a call from the main thread (the exit's
+// motors-off and close) never waits for the whole download.
 void IrTowerControl::Download(FirmwareImage image) {
     int code = 1;
     {
-        std::lock_guard lock(mutex_);
         const std::uint16_t sum = ImageChecksum(image.bytes);
         std::vector<std::uint8_t> del{kRcxDeleteFirmware};
         del.insert(del.end(), kKey.begin(), kKey.end());
@@ -255,8 +257,8 @@ void IrTowerControl::Download(FirmwareImage image) {
                                         static_cast<std::uint8_t>(sum & 0xFF),
                                         static_cast<std::uint8_t>(sum >> 8),
                                         0};
-        bool ok = RequestLocked(del).has_value();
-        auto started = ok ? RequestLocked(start) : std::nullopt;
+        bool ok = Request(del).has_value();
+        auto started = ok ? Request(start) : std::nullopt;
         ok = started && (*started)[0] == 0;
         const std::size_t blocks = (image.bytes.size() + kDownloadBlock - 1) / kDownloadBlock;
         for (std::size_t i = 0; ok && i < blocks && !stopDownload_; ++i) {
@@ -274,13 +276,13 @@ void IrTowerControl::Download(FirmwareImage image) {
                 blockSum = static_cast<std::uint8_t>(blockSum + image.bytes[from + k]);
             }
             p.push_back(blockSum);
-            auto r = RequestLocked(p);
+            auto r = Request(p);
             ok = r && (*r)[0] == 0;
         }
         std::vector<std::uint8_t> unlock{kRcxUnlockFirmware};
         unlock.insert(unlock.end(), kKey.begin(), kKey.end());
         if (ok && !stopDownload_) {
-            auto r = RequestLocked(unlock);
+            auto r = Request(unlock);
             if (r && (*r)[0] == 0) code = 0;
         }
     }

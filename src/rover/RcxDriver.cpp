@@ -2,6 +2,7 @@
 #include "rover/RcxDriver.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "core/Paths.h"
@@ -21,6 +22,27 @@ std::string Digit(int motor) {
 }
 
 }  // namespace
+
+std::optional<std::string> CheckRcxProgramOnTime(const std::string& field, int current,
+                                                 int& seconds) {
+    int value = -1;
+    char rest = 0;
+    // A leading number is read as the setting; "15 seconds" reads as 15.
+    const bool read = std::sscanf(field.c_str(), "%d%c", &value, &rest) >= 1;
+    if (read && value >= kMinRcxOnTime && value <= kMaxRcxOnTime) {
+        seconds = value;
+        return std::nullopt;
+    }
+    char text[256];
+    std::snprintf(text, sizeof text, kInvalidRcxOnTime, read ? value : -1, kMinRcxOnTime,
+                  kMaxRcxOnTime, current);
+    seconds = current;
+    return std::string(text);
+}
+
+std::string RcxProgramOnTimeText(int seconds) {
+    return std::to_string(seconds) + " seconds";
+}
 
 RcxDriver::RcxDriver(SpiritControl& control, RoverState& state, platform::Clock& clock)
     : control_(control), state_(state), clock_(clock) {

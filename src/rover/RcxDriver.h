@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/Clock.h"
@@ -29,6 +30,19 @@ inline constexpr char kRcxDownloadFailed[] =
 inline constexpr char kRcxQuestion[] = "Do you byte, when I knock?";
 inline constexpr char kRcxAnswer[] = "This is a LEGO Control OCX communicating with a LEGO PBrick!";
 inline constexpr const char* kFirmwareFiles[] = {"Firm0309.lgo", "Firm0205.lgo"};
+
+inline constexpr char kInvalidRcxOnTime[] =
+    "Invalid expected RCX program ontime (%d sec).\nOntime should be between %d seconds and %d "
+    "seconds.\nOntime will be reset to %d seconds.";
+inline constexpr int kMinRcxOnTime = 1, kMaxRcxOnTime = 300;
+
+// The RCX Support setting's OK: the field's text read as whole seconds. A valid value is
+// stored in seconds and nothing is returned; otherwise the message to show (with the value
+// read, or -1) while the field gets the current value back.
+std::optional<std::string> CheckRcxProgramOnTime(const std::string& field, int current,
+                                                 int& seconds);
+// The field's text for a value: "%d seconds".
+std::string RcxProgramOnTimeText(int seconds);
 
 class RcxDriver final : public RcxOperations {
 public:

@@ -1,8 +1,10 @@
 // The simulated RCX brick and IR tower.
 #include "sim/RcxBrick.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace sim {
 namespace {
@@ -17,6 +19,7 @@ int ParamCount(std::uint8_t opcode) {
     switch (opcode & ~0x08) {
         case 0x10:
         case 0x50:
+        case 0x45:
             return 0;
         case 0x21:
         case 0x71:
@@ -200,6 +203,14 @@ void RcxBrick::TryPackets() {
                pending_[need - 1] == static_cast<std::uint8_t>(~sum);
         pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(need));
         if (!good) continue;
+        // Requests as the brick understood them, without the transfer blocks' data.
+        std::string line = "rcx request";
+        char hex[4];
+        for (std::size_t i = 0; i < std::min<std::size_t>(payload.size(), 8); ++i) {
+            std::snprintf(hex, sizeof hex, " %02x", payload[i]);
+            line += hex;
+        }
+        log_.Line(line);
         const std::vector<std::uint8_t> reply = Answer(payload);
         if (!reply.empty()) Send(Packet(reply));
     }

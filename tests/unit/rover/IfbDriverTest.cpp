@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeSerial.h"
+#include "TempProfile.h"
 #include "core/Profile.h"
 #include "rover/IfbDriver.h"
 
@@ -20,9 +21,7 @@ struct NoPortIo final : platform::PortIo {
 class IfbDriverTest : public ::testing::Test {
 protected:
     IfbDriverTest()
-        : profile(::testing::TempDir() + "/ifb.ini"),
-          devices(profile),
-          ifb(ports, devices, clock, io) {
+        : profile(testing::FreshProfilePath()), devices(profile), ifb(ports, devices, clock, io) {
         devices.SetForThisRun(1, "box");
         ports.devices["box"].onWrite = testing::AnswerLikeInterfaceB;
     }
