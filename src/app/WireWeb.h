@@ -18,14 +18,13 @@ namespace app {
 class WebWiring {
 public:
     virtual ~WebWiring() = default;
-    // The camera picture that "~image" answers with (set before start-up; none: NOCAMERA).
-    virtual void SetPictureSource(web::PictureSource* pictures) {}
 };
 
-// Fills the web server's hooks; the returned object must outlive the application's run. With a
-// rover drive, web moves drive the rover; without one they are only timed here.
+// Fills the web server's hooks; the returned object must outlive the application's run. Web
+// moves drive the rover through roverDrive (none: the web side starts no moves); "~image" asks
+// the camera through pictures (none: the no-camera picture).
 std::unique_ptr<WebWiring> WireWeb(Application& application, Services services,
-                                   web::DriveTarget* roverDrive = nullptr);
+                                   web::DriveTarget* roverDrive, web::PictureSource* pictures);
 // --add-user: reads the password from standard input and adds the user. The exit status.
 int AddWebUserFromCommandLine(const CommandLine& cl);
 

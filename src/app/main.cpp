@@ -135,8 +135,7 @@ int main(int argc, char** argv) {
     auto camera = app::WireCamera(application, {loop, clock, *ui, *sound, *view, profile},
                                   [&roverWiring] { return roverWiring->SimulatedWorld(); });
     auto webWiring = app::WireWeb(application, {loop, clock, *ui, *sound, *view, profile},
-                                  &roverWiring->WebDrive());
-    webWiring->SetPictureSource(camera->webPictures.get());
+                                  &roverWiring->WebDrive(), camera->webPictures.get());
     frame.SetQuitHandler([&application] { application.Quit(); });
     if (signalFd >= 0) {
         loop.Watch(signalFd, platform::IoEvent::Readable, [&application](int fd) {

@@ -1,5 +1,6 @@
 // End to end in headless Chromium: a visitor logs in with a screen name, the frameset loads,
-// the rover drives forward, the logbook shows the move, and a posted script stays text.
+// the camera picture shows, the rover drives forward, the logbook shows the move, and a posted
+// script stays text.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn, execFileSync } from "node:child_process";
@@ -27,7 +28,7 @@ function freePort() {
 
 async function startStation(dir, port) {
   execFileSync(join(repo, "tools", "make-installation"),
-    [dir, "--station", "--port", String(port), "--simulator", "off", "--visitor-level", "2",
+    [dir, "--station", "--port", String(port), "--simulator", "on", "--visitor-level", "2",
      "--assets", assets], { stdio: "ignore" });
   const env = { ...process.env };
   delete env.DISPLAY; delete env.WAYLAND_DISPLAY; delete env.QT_QPA_PLATFORM;
@@ -66,6 +67,11 @@ test("a visitor logs in, drives, reads the logbook and posts a message", async (
     await page.waitForFunction(() => window.frames.length === 4);
     const frame = (name) => page.frame({ name });
     await page.waitForFunction(() => !!window.frames.control?.document.querySelector("#distance"));
+    // The simulated camera's picture is shown.
+    await page.waitForFunction(() => {
+      const img = window.frames.picture?.document.getElementById("cam");
+      return img && img.complete && img.naturalWidth === 320;
+    });
     const control = frame("control");
     await control.selectOption("#distance", "2");
     await control.getByRole("button", { name: "Forward", exact: true }).click();

@@ -204,15 +204,29 @@ class WebSlots(unittest.TestCase):
             port = harness.free_port()
             program = harness.start_station(tmp, port=port)
             held = []
+            stop = threading.Event()
+
+            def trickle():
+                # A byte now and then keeps each held request alive (never complete).
+                while not stop.wait(0.1):
+                    for s in held:
+                        try:
+                            s.send(b"x")
+                        except OSError:
+                            pass
             try:
                 for _ in range(100):
                     s = socket.create_connection(("127.0.0.1", port), timeout=10)
+                    s.sendall(b"POST /x HTTP/1.0\r\nContent-Length: 100000\r\n\r\n")
                     held.append(s)
-                time.sleep(0.2)  # let the station accept them all
+                feeder = threading.Thread(target=trickle, daemon=True)
+                feeder.start()
+                time.sleep(1.0)  # let the station accept them all
                 reply = request(port, b"GET / HTTP/1.0\r\n\r\n")
                 self.assertTrue(reply.startswith(b"HTTP/1.0 400 Unable to satisfy request now\r\n"), reply)
                 self.assertIn(b"TRY IN A FEW SECONDS", reply)
             finally:
+                stop.set()
                 for s in held:
                     s.close()
                 program.stop()
