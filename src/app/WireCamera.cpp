@@ -61,6 +61,21 @@ std::unique_ptr<CameraSubsystem> WireCamera(Application& application, const Serv
         });
 
     sub.webPictures = std::make_unique<WebPictures>(*sub.pictures);
+    sub.getPictureSize = [&sub, loop] {
+        int size = imaging::Large;
+        loop->InvokeAndWait([&] { size = sub.camera->PictureSize().Local(); });
+        return size;
+    };
+    sub.setPictureSize = [&sub, loop](int size) {
+        size = size == imaging::Small ? imaging::Small : imaging::Large;
+        loop->InvokeAndWait([&] {
+            if (size == sub.camera->PictureSize().Local()) return;
+            if (sub.settings)
+                sub.settings->SetPictureSize(size);
+            else
+                sub.camera->PictureSize().Local() = size;
+        });
+    };
 
     Hooks& hooks = application.GetHooks();
     hooks.buildColourTables = [&sub] {

@@ -32,6 +32,11 @@ struct CameraSubsystem {
     std::unique_ptr<imaging::CameraSettings> settings;
     // "~image" of the web server.
     std::unique_ptr<web::PictureSource> webPictures;
+    // The station's PictureSize (0 large, 1 small) for the web's zoom choice; callable from any
+    // thread (the work runs on the main thread). Setting it adjusts the camera's vendor keys
+    // and has the main tick re-create the capture window.
+    std::function<int()> getPictureSize;
+    std::function<void(int)> setPictureSize;
     // Whether an operator site is connected (the link server answers it once it is built in).
     std::function<bool()> siteConnected;
 };

@@ -1,7 +1,6 @@
 """The station's camera seen from outside: the simulated camera as a capture driver, the
 driver fall-back saved in the profile, and the vendor files adjusted at start-up."""
 import os
-import re
 import shutil
 import subprocess
 import tempfile
@@ -100,10 +99,6 @@ class CameraPictureTest(unittest.TestCase):
         self.assertIn("Content-type:image/jpeg", headers)
         return decode(body)
 
-    def rover_moved(self):
-        with open(os.path.join(self.tmp, "TEMP", "simulator.log")) as f:
-            return any(a != "0" or b != "0" for a, b in re.findall(r"motors=(-?\d+),(-?\d+)", f.read()))
-
     def test_picture_shows_the_rover_and_follows_its_move(self):
         width, height, rows = self.picture(2)
         self.assertEqual((width, height), (320, 240))
@@ -117,8 +112,6 @@ class CameraPictureTest(unittest.TestCase):
             n += 1
             if after and abs(after[0] - before[0]) + abs(after[1] - before[1]) > 3:
                 break
-        if after == before and not self.rover_moved():
-            self.skipTest("web moves do not reach the simulated rover in this build")
         self.assertGreater(abs(after[0] - before[0]) + abs(after[1] - before[1]), 3)
 
     def test_without_a_session_there_is_no_picture(self):
