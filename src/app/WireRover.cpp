@@ -89,10 +89,17 @@ public:
     void SetCurrentProgram(int index) override {
         OnMain([&] { programs_.SetCurrUserProgram(index); });
     }
-    // The picture size is the camera's, kept here until the camera offers it: a plain value
-    // that needs no trip to the main thread.
-    int PictureSize() override { return pictureSize_; }
-    void SetPictureSize(int size) override { pictureSize_ = size; }
+    // The picture size belongs to the camera, which takes the web's zoom choice; without a
+    // camera the choice is only remembered.
+    int PictureSize() override { return getPictureSize_ ? getPictureSize_() : pictureSize_.load(); }
+    void SetPictureSize(int size) override {
+        pictureSize_ = size;
+        if (setPictureSize_) setPictureSize_(size);
+    }
+    void UseCameraPictureSize(std::function<int()> get, std::function<void(int)> set) {
+        getPictureSize_ = std::move(get);
+        setPictureSize_ = std::move(set);
+    }
 
 private:
     void OnMain(const platform::EventLoop::Task& fn) { loop_.InvokeAndWait(fn); }
@@ -101,6 +108,8 @@ private:
     rover::Rover& rover_;
     rover::UserPrograms& programs_;
     std::atomic<int> pictureSize_{0};
+    std::function<int()> getPictureSize_;
+    std::function<void(int)> setPictureSize_;
 };
 
 struct RoverParts {
@@ -148,6 +157,10 @@ rover::UserPrograms& RoverWiring::Programs() {
 rover::Sensors& RoverWiring::Sensors() {
     return parts_->sensors;
 }
+void RoverWiring::UseCameraPictureSize(std::function<int()> get, std::function<void(int)> set) {
+    parts_->webDrive.UseCameraPictureSize(std::move(get), std::move(set));
+}
+
 web::DriveTarget& RoverWiring::WebDrive() {
     return parts_->webDrive;
 }

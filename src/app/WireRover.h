@@ -2,6 +2,7 @@
 // the profile enables it, the simulated rover world) and fills the application's hooks.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "app/Application.h"
@@ -33,6 +34,8 @@ public:
     rover::Sensors& Sensors();
     // Web driving's view of the rover; every call runs on the main thread.
     web::DriveTarget& WebDrive();
+    // The web's zoom choice goes to the camera's picture size (set before start-up).
+    void UseCameraPictureSize(std::function<int()> get, std::function<void(int)> set);
     // The simulated world while the simulator runs, else none (the simulated camera films it).
     sim::World* SimulatedWorld();
 

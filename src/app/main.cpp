@@ -134,6 +134,7 @@ int main(int argc, char** argv) {
     auto roverWiring = app::WireRover(application, {loop, clock, *ui, *sound, *view, profile});
     auto camera = app::WireCamera(application, {loop, clock, *ui, *sound, *view, profile},
                                   [&roverWiring] { return roverWiring->SimulatedWorld(); });
+    roverWiring->UseCameraPictureSize(camera->getPictureSize, camera->setPictureSize);
     auto webWiring = app::WireWeb(application, {loop, clock, *ui, *sound, *view, profile},
                                   &roverWiring->WebDrive(), camera->webPictures.get());
     frame.SetQuitHandler([&application] { application.Quit(); });

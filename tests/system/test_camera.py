@@ -114,6 +114,22 @@ class CameraPictureTest(unittest.TestCase):
                 break
         self.assertGreater(abs(after[0] - before[0]) + abs(after[1] - before[1]), 3)
 
+    def test_zoom_choice_sets_the_picture_size(self):
+        post(self.port, "/spsp~setzoom?~3", "zoom=1", self.source)
+        sizes, deadline, n = [], time.monotonic() + 6, 10
+        while time.monotonic() < deadline and (160, 120) not in sizes:
+            sizes.append(self.picture(n)[:2])
+            n += 1
+            time.sleep(0.2)
+        self.assertIn((160, 120), sizes)
+        post(self.port, "/spsp~setzoom?~30", "zoom=2", self.source)
+        deadline = time.monotonic() + 6
+        while time.monotonic() < deadline and sizes[-1] != (320, 240):
+            sizes.append(self.picture(n)[:2])
+            n += 1
+            time.sleep(0.2)
+        self.assertEqual(sizes[-1], (320, 240))
+
     def test_without_a_session_there_is_no_picture(self):
         _, headers, body = get(self.port, "/spsp~image?~9", "127.0.0.31")
         self.assertNotIn("Content-type:image/jpeg", headers)
