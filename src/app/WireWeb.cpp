@@ -18,10 +18,7 @@ class StationWeb final : public WebWiring {
 public:
     StationWeb(Application& application, Services services, web::DriveTarget* roverDrive,
                web::PictureSource* pictures)
-        : app_(application),
-          s_(services),
-          roverDrive_(roverDrive),
-          pictures_(pictures) {}
+        : app_(application), s_(services), roverDrive_(roverDrive), pictures_(pictures) {}
 
     bool Start() {
         web::WebServer::Services ws{

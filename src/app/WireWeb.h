@@ -10,7 +10,7 @@
 namespace web {
 class DriveTarget;
 class PictureSource;
-}
+}  // namespace web
 
 namespace app {
 

@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <atomic>
 #include <QCoreApplication>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -99,12 +99,14 @@ int main(int argc, char** argv) {
     std::atomic<bool> writeFailureShown{false};
     profile.SetWriteFailureSink([&](const std::string& path, int error) {
         std::string text = "The settings file " + path + " cannot be written (" +
-                           std::strerror(error) + ").\nSettings changed while the program runs "
+                           std::strerror(error) +
+                           ").\nSettings changed while the program runs "
                            "will not be kept.";
         core::Log().Write(text);
         if (!writeFailureShown.exchange(true))
             loop.Post([&ui, text] {
-                ui->MessageBox({text, "SandPiper", platform::Buttons::Ok, platform::Icon::Warning, {}});
+                ui->MessageBox(
+                    {text, "SandPiper", platform::Buttons::Ok, platform::Icon::Warning, {}});
             });
     });
 

@@ -2,10 +2,22 @@
 // with Qt widgets; headless, HeadlessControlView does nothing and always succeeds.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace core {
+
+// A camera frame for the panel's picture area: rows bottom-up without padding, 24-bit BGR or
+// 8-bit grey.
+struct PreviewFrame {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    int width = 0;
+    int height = 0;
+    int bitsPerPixel = 24;
+};
 
 class ControlView {
 public:
@@ -34,9 +46,14 @@ public:
     virtual void TrackInput() = 0;
     // Main tick: paints changed elements; false when a bitmap it needs is missing.
     virtual bool Paint() = 0;
+
+    // The capture window's preview: the frame just grabbed, drawn in the picture area (small:
+    // 160 x 120 at 240,156; else 318 x 240 at 161,96). Without a window there is nothing to draw.
+    virtual void ShowPreview(const PreviewFrame& frame, bool small) {}
+    virtual void HidePreview() {}
 };
 
-class HeadlessControlView final : public ControlView {
+class HeadlessControlView : public ControlView {
 public:
     bool SetClientSize(int, int) override { return true; }
     void SetCaption(const std::string& caption) override { caption_ = caption; }

@@ -81,12 +81,32 @@ void ControlWindow::Hide() {
     hide();
 }
 
+void ControlWindow::ShowPreview(const core::PreviewFrame& frame, bool small) {
+    const QImage::Format format =
+        frame.bitsPerPixel == 8 ? QImage::Format_Grayscale8 : QImage::Format_BGR888;
+    const int bytesPerLine = frame.width * (frame.bitsPerPixel / 8);
+    // Frames arrive bottom-up; the copy owns its pixels once the driver's buffer is reused.
+    preview_ =
+        QImage(frame.data, frame.width, frame.height, bytesPerLine, format).mirrored(false, true);
+    const QRect area = small ? QRect(240, 156, 160, 120) : QRect(161, 96, 318, 240);
+    if (area != previewRect_) update(previewRect_);
+    previewRect_ = area;
+    update(previewRect_);
+}
+
+void ControlWindow::HidePreview() {
+    if (preview_.isNull()) return;
+    preview_ = QImage();
+    update(previewRect_);
+}
+
 void ControlWindow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (!background_.isNull())
         p.drawImage(rect(), background_);
     else
         p.fillRect(rect(), QColor(32, 32, 92));
+    if (!preview_.isNull()) p.drawImage(previewRect_, preview_);
 }
 
 void ControlWindow::closeEvent(QCloseEvent* event) {

@@ -32,6 +32,8 @@ public:
     void Hide() override;
     void TrackInput() override {}
     bool Paint() override { return true; }
+    void ShowPreview(const core::PreviewFrame& frame, bool small) override;
+    void HidePreview() override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -39,6 +41,8 @@ protected:
 
 private:
     QImage background_;
+    QImage preview_;
+    QRect previewRect_;
     QListWidget* messages_ = nullptr;
     std::function<void()> closed_;
 };

@@ -91,6 +91,7 @@ bool Camera::ReadFormatIfFits(platform::VideoFormat& format) const {
 }
 
 void Camera::DestroyCaptureWindow() {
+    view_.HidePreview();
     window_.reset();
 }
 
@@ -103,6 +104,16 @@ bool Camera::Grab() {
         lastFormat_ = format;
         picture_.FrameArrived(format, size, data, used);
     });
+}
+
+// The preview shows frames the panel can draw directly (24-bit colour, 8-bit grey).
+void Camera::ShowLastFrame() {
+    const platform::VideoFormat& f = lastFormat_;
+    if ((f.bitCount != 24 && f.bitCount != 8) || f.width < 1 || f.height < 1) return;
+    const std::size_t need = static_cast<std::size_t>(f.width) * f.height * (f.bitCount / 8);
+    if (lastFrame_.size() < need) return;
+    view_.ShowPreview({lastFrame_.data(), need, f.width, f.height, f.bitCount},
+                      pictureSize_.Local() == Small);
 }
 
 bool Camera::SaveFrameDib(const std::string& path) const {
@@ -157,8 +168,10 @@ void Camera::Tick(const CameraNeeds& needs) {
             if (Grab()) {
                 lastGrabMs_ = now;
                 if (framesToSkip_ > 0) --framesToSkip_;
+                if (needs.localMode == 1) ShowLastFrame();
             }
         }
+        if (needs.localMode != 1) view_.HidePreview();
     }
     if (needs.localMode == 1 || needs.siteConnected || needs.settingsDialogOpen ||
         recreationRequested_) {

@@ -77,6 +77,7 @@ public:
 
 private:
     void NoteFormatSize(std::size_t size);
+    void ShowLastFrame();
     void DetectKind();
 
     platform::CaptureService& capture_;

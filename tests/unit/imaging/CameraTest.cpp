@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "FakeCapture.h"
 #include "core/ControlView.h"
@@ -191,6 +192,48 @@ TEST_F(CameraFixture, LastFrameIsSavedAsAPaddedBitmap) {
     EXPECT_EQ(file[54], capture.state.fill);
     EXPECT_EQ(file[54 + 951], 0);
     EXPECT_EQ(file[54 + 952], capture.state.fill);
+}
+
+}  // namespace
+}  // namespace imaging
+
+namespace imaging {
+namespace {
+
+// The panel's picture area shows each frame grabbed for the local rover, at the chosen size.
+TEST(CameraPreviewTest, GrabbedFramesAreShownInThePictureAreaInLocalModeOnly) {
+    struct PreviewView : core::HeadlessControlView {
+        void ShowPreview(const core::PreviewFrame& f, bool small) override {
+            shown.push_back({f.width, f.height, f.bitsPerPixel, small});
+        }
+        void HidePreview() override { ++hidden; }
+        std::vector<std::tuple<int, int, int, bool>> shown;
+        int hidden = 0;
+    };
+    const auto dir = std::filesystem::path(::testing::TempDir()) / "preview";
+    std::filesystem::create_directories(dir);
+    testing::FakeCapture capture;
+    core::Profile profile((dir / "sandpiper.ini").string());
+    PreviewView view;
+    platform::ManualClock clock;
+    StationPicture picture;
+    picture.Allocate();
+    Camera camera(capture, profile, picture, view, clock);
+
+    CameraNeeds needs;
+    needs.windowShown = true;
+    camera.Tick(needs);  // creates the capture window
+    camera.Tick(needs);  // grabs and shows
+    ASSERT_FALSE(view.shown.empty());
+    EXPECT_EQ(view.shown.back(), std::make_tuple(320, 240, 24, false));
+
+    needs.localMode = 0;
+    needs.siteConnected = true;
+    const auto before = view.shown.size();
+    camera.Tick(needs);
+    EXPECT_EQ(view.shown.size(), before);
+    EXPECT_GE(view.hidden, 1);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
