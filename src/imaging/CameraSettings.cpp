@@ -229,29 +229,30 @@ bool CameraSettings::RefuseSixteenBitFrame(std::size_t bytesUsed, core::ControlV
 }
 
 void CameraSettings::ReloadAfterDialog() {
-    PictureValues v;
+    // The driver's dialog changed its own section; the program's section follows it.
+    struct Source {
+        const char* file;
+        const char* section;
+        const char* balanceKey;
+    };
+    Source src;
     switch (camera_.Kind()) {
         case GreyQuickCam:
-            v = ReadSection(kQuickCamFile, kQuickCamSection, kWhiteBalance, 0);
-            files_.WriteInt(kQuickCamFile, kAppSection, kBrightness, v.brightness);
-            files_.WriteInt(kQuickCamFile, kAppSection, kContrast, v.contrast);
-            files_.WriteInt(kQuickCamFile, kAppSection, kWhiteBalance, v.whiteBalance);
+            src = {kQuickCamFile, kQuickCamSection, kWhiteBalance};
             break;
         case ColorQuickCam:
-            v = ReadSection(kColorQuickCamFile, kColorQuickCamSection, kWhiteBalance, 0);
-            files_.WriteInt(kColorQuickCamFile, kAppSection, kBrightness, v.brightness);
-            files_.WriteInt(kColorQuickCamFile, kAppSection, kContrast, v.contrast);
-            files_.WriteInt(kColorQuickCamFile, kAppSection, kWhiteBalance, v.whiteBalance);
+            src = {kColorQuickCamFile, kColorQuickCamSection, kWhiteBalance};
             break;
         case VisionPpc2:
-            v = ReadSection(kVisionFile, kVisionSection, kColour, 0);
-            files_.WriteInt(kVisionFile, kAppSection, kBrightness, v.brightness);
-            files_.WriteInt(kVisionFile, kAppSection, kContrast, v.contrast);
-            files_.WriteInt(kVisionFile, kAppSection, kColour, v.whiteBalance);
+            src = {kVisionFile, kVisionSection, kColour};
             break;
         default:
             return;
     }
+    const PictureValues v = ReadSection(src.file, src.section, src.balanceKey, 0);
+    files_.WriteInt(src.file, kAppSection, kBrightness, v.brightness);
+    files_.WriteInt(src.file, kAppSection, kContrast, v.contrast);
+    files_.WriteInt(src.file, kAppSection, src.balanceKey, v.whiteBalance);
     values_.Local() = v;
 }
 
