@@ -33,7 +33,7 @@ bool OperatorLog::SetFile(const std::string& path) {
 void OperatorLog::Write(const std::string& text) {
     const std::string line = Stamp() + " " + text + "\n";
     std::lock_guard lock(mutex_);
-    if (echo_) std::fputs(line.c_str(), stderr);
+    std::fputs(line.c_str(), stderr);
     if (file_) {
         std::fputs(line.c_str(), file_);
         std::fflush(file_);

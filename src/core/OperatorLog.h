@@ -18,7 +18,6 @@ public:
 
     // Appends to this file from now on; false when it cannot be opened.
     bool SetFile(const std::string& path);
-    void SetEcho(bool toStderr) { echo_ = toStderr; }
 
     void Write(const std::string& text);
     // Diagnostic trace: handler, call and error code, never shown to the operator.
@@ -27,7 +26,6 @@ public:
 private:
     std::mutex mutex_;
     std::FILE* file_ = nullptr;
-    bool echo_ = true;
 };
 
 // The process's operator log.

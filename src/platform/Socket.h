@@ -43,7 +43,6 @@ public:
     bool SetNonBlocking(bool on);
     // The port the socket is bound to (useful after binding port 0).
     std::uint16_t LocalPort() const;
-    void ShutdownWrite();
     // Closes with SO_LINGER {1, 0}: the peer sees a reset, no TIME_WAIT.
     void AbortiveClose();
     void Close();

@@ -181,10 +181,6 @@ std::uint16_t Socket::LocalPort() const {
     return 0;
 }
 
-void Socket::ShutdownWrite() {
-    if (fd_ >= 0) ::shutdown(fd_, SHUT_WR);
-}
-
 void Socket::AbortiveClose() {
     if (fd_ < 0) return;
     linger l{1, 0};
