@@ -1,11 +1,13 @@
 // Received pictures saved as BMP files: the headers byte for byte.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "imaging/ReceivedPicture.h"
+#include "unit/FreshDir.h"
 
 namespace imaging {
 namespace {
@@ -43,7 +45,8 @@ TEST(BitmapTest, ReceivedPicturesAreSavedWithTheirHeaders) {
         {1, Header(19200 + 1024 + 54, 1078, 160, 120, 8, 19200, 256), 19200 + 1078},
         {0, Header(19200 + 1024 + 54, 1078, 160, 120, 8, 19200, 256), 19200 + 1078},
     };
-    const std::string path = ::testing::TempDir() + "received.bmp";
+    const auto dir = unit_testing::FreshDir("bitmap");
+    const std::string path = dir / "received.bmp";
     for (const Case& c : cases) {
         ReceivedPicture picture;
         picture.SetKind(c.kind);
@@ -66,6 +69,7 @@ TEST(BitmapTest, ReceivedPicturesAreSavedWithTheirHeaders) {
     unknown.SetKind(5);
     unknown.SaveReceivedPictureBmp(path, [](const std::string&) {});
     EXPECT_TRUE(ReadFile(path).empty());
+    std::filesystem::remove_all(dir);
 }
 
 TEST(BitmapTest, UncreatableFileIsReportedWithItsPath) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "FakeCapture.h"
+#include "unit/FreshDir.h"
 #include "core/ControlView.h"
 #include "imaging/CameraDriverDialog.h"
 #include "platform/ManualEventLoop.h"
@@ -13,7 +14,7 @@ namespace {
 
 struct Dialog : ::testing::Test {
     Dialog()
-        : dir(std::filesystem::path(::testing::TempDir()) / "camera-dialog"),
+        : dir(unit_testing::FreshDir("camera-dialog")),
           profile((std::filesystem::create_directories(dir), (dir / "sandpiper.ini").string())),
           files(dir.string()),
           camera(capture, profile, picture, view, clock),

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "FakeCapture.h"
+#include "unit/FreshDir.h"
 #include "core/ControlView.h"
 #include "core/Profile.h"
 #include "imaging/CameraSettings.h"
@@ -18,9 +19,7 @@ constexpr char kVisionName[] = "Vision PPC2";
 
 struct Settings : ::testing::Test {
     Settings()
-        : dir(std::filesystem::path(::testing::TempDir()) /
-              ("vendor-" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()))),
+        : dir(unit_testing::FreshDir("vendor")),
           profile((std::filesystem::create_directories(dir), (dir / "sandpiper.ini").string())),
           files(dir.string()),
           camera(capture, profile, picture, view, clock),

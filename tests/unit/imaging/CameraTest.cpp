@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "FakeCapture.h"
+#include "unit/FreshDir.h"
 #include "core/ControlView.h"
 #include "core/Profile.h"
 #include "imaging/Camera.h"
@@ -19,8 +20,7 @@ namespace {
 
 struct CameraFixture : ::testing::Test {
     CameraFixture()
-        : dir(std::filesystem::path(::testing::TempDir()) /
-              ::testing::UnitTest::GetInstance()->current_test_info()->name()),
+        : dir(unit_testing::FreshDir("camera")),
           profile((std::filesystem::create_directories(dir), (dir / "sandpiper.ini").string())),
           camera(capture, profile, picture, view, clock),
           loop(clock),
@@ -210,8 +210,7 @@ TEST(CameraPreviewTest, GrabbedFramesAreShownInThePictureAreaInLocalModeOnly) {
         std::vector<std::tuple<int, int, int, bool>> shown;
         int hidden = 0;
     };
-    const auto dir = std::filesystem::path(::testing::TempDir()) / "preview";
-    std::filesystem::create_directories(dir);
+    const auto dir = unit_testing::FreshDir("preview");
     testing::FakeCapture capture;
     core::Profile profile((dir / "sandpiper.ini").string());
     PreviewView view;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "imaging/ReceivedPicture.h"
+#include "unit/FreshDir.h"
 #include "imaging/StationPicture.h"
 
 namespace imaging {
@@ -202,7 +204,8 @@ TEST_F(Jpeg, DamagedPicturesAreDroppedAndTheDecoderKeepsWorking) {
 TEST(ReceivedPictureTest, PictureTooLargeForTheBufferIsDropped) {
     // A 400 x 300 picture would overrun the 320 x 240 buffer.
     ReceivedPicture received;
-    const std::string pgm = "/tmp/imaging-big.pgm", jpg = "/tmp/imaging-big.jpg";
+    const auto dir = unit_testing::FreshDir("imaging-big");
+    const std::string pgm = dir / "big.pgm", jpg = dir / "big.jpg";
     {
         std::ofstream f(pgm, std::ios::binary);
         f << "P5 400 300 255\n" << std::string(400 * 300, '\x80');
@@ -212,8 +215,7 @@ TEST(ReceivedPictureTest, PictureTooLargeForTheBufferIsDropped) {
     const std::vector<std::uint8_t> jpeg(std::istreambuf_iterator<char>(in), {});
     EXPECT_EQ(received.DecodeReceivedPicture(jpeg.data(), jpeg.size(), true), -1);
     EXPECT_EQ(received.DecodeReceivedPicture(jpeg.data(), jpeg.size(), false), 0);
-    std::remove(pgm.c_str());
-    std::remove(jpg.c_str());
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

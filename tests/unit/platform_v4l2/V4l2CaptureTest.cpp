@@ -5,13 +5,13 @@
 #include <fstream>
 
 #include "platform/v4l2/V4l2Capture.h"
+#include "unit/FreshDir.h"
 
 namespace platform {
 namespace {
 
 TEST(V4l2CaptureTest, MissingDevicesAndFilesThatAreNoCamerasAreNotDrivers) {
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "v4l2";
-    std::filesystem::create_directories(dir);
+    const std::filesystem::path dir = unit_testing::FreshDir("v4l2");
     std::ofstream(dir / "video1") << "not a camera";
     V4l2CaptureService service((dir / "video%d").string());
     CaptureDriverInfo info;
