@@ -16,14 +16,25 @@ const repo = process.env.SANDPIPER_REPO ?? join(here, "..", "..");
 const bin = process.env.SANDPIPER_BIN ?? join(repo, "build", "sandpiper");
 const assets = process.env.SANDPIPER_ASSETS ?? join(repo, "build", "assets");
 
-function freePort() {
+// A free port below the kernel's ephemeral range, so that no outgoing connection of another
+// test can take it before the station binds it.
+function tryPort(port) {
   return new Promise((resolve) => {
     const s = createServer();
-    s.listen(0, "127.0.0.1", () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
+    s.once("error", () => resolve(null));
+    s.listen(port, "127.0.0.1", () => {
+      const bound = s.address().port;
+      s.close(() => resolve(bound));
     });
   });
+}
+
+async function freePort() {
+  for (let i = 0; i < 200; i++) {
+    const port = await tryPort(20000 + Math.floor(Math.random() * 12000));
+    if (port !== null) return port;
+  }
+  return tryPort(0);
 }
 
 async function startStation(dir, port) {

@@ -4,6 +4,7 @@ Every station or Earth site started here listens on 127.0.0.1 ports chosen free,
 and is stopped (SIGTERM, then SIGKILL after a bound) by the test that started it.
 """
 import os
+import random
 import signal
 import socket
 import subprocess
@@ -17,6 +18,16 @@ MAKE_INSTALLATION = os.path.join(REPO, "tools", "make-installation")
 
 
 def free_port():
+    """A port that is free now, chosen below the kernel's ephemeral range: a port handed out by
+    bind(0) can be taken by another test's outgoing connection before the station binds it."""
+    for _ in range(200):
+        port = random.randint(20000, 32000)
+        with socket.socket() as s:
+            try:
+                s.bind(("127.0.0.1", port))
+            except OSError:
+                continue
+            return port
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
