@@ -300,7 +300,7 @@ void Application::StartMainTimer() {
 }
 
 bool Application::RunTickStep(TickStep step) {
-    const auto& fn = hooks_.tick[static_cast<std::size_t>(step)];
+    const auto& fn = hooks_.Tick(step);
     return fn ? fn() : true;
 }
 

@@ -76,6 +76,7 @@ struct Hooks {
     std::function<void()> closeLinkServer;
 
     std::array<std::function<bool()>, static_cast<std::size_t>(TickStep::Count)> tick;
+    std::function<bool()>& Tick(TickStep step) { return tick[static_cast<std::size_t>(step)]; }
 };
 
 struct Services {

@@ -232,9 +232,6 @@ std::unique_ptr<RoverWiring> WireRover(Application& application, const Services&
     auto parts = std::make_unique<RoverParts>(services);
     RoverParts& p = *parts;
     Hooks& hooks = application.GetHooks();
-    auto tick = [&hooks](TickStep step) -> std::function<bool()>& {
-        return hooks.tick[static_cast<std::size_t>(step)];
-    };
 
     rover::RoverAlerts alerts;
     alerts.ui = &services.ui;
@@ -288,19 +285,19 @@ std::unique_ptr<RoverWiring> WireRover(Application& application, const Services&
     hooks.saveUserPrograms = [&p] {
         if (p.loaded) p.programs.SaveUserPrograms();
     };
-    tick(TickStep::MoveTiming) = [&p] {
+    hooks.Tick(TickStep::MoveTiming) = [&p] {
         if (p.tickCount == kTestActionTick) RunTestActions(p);
         p.rover.MoveTick();
         return true;
     };
-    tick(TickStep::InterfaceBSensors) = [&p] {
+    hooks.Tick(TickStep::InterfaceBSensors) = [&p] {
         if (p.rover.State().interfaceKind == rover::InterfaceKind::InterfaceB) {
             p.sensors.IfbSensorTick(p.ifb, p.rover.Outputs());
             LogSensorChanges(p);
         }
         return true;
     };
-    tick(TickStep::RcxSensors) = [&p] {
+    hooks.Tick(TickStep::RcxSensors) = [&p] {
         if (p.tickCount++ % kRcxPollTicks != 0) return true;
         if (p.rover.State().interfaceKind == rover::InterfaceKind::Rcx) {
             p.rcx.RcxPoll();

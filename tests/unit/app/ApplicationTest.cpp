@@ -205,7 +205,7 @@ TEST_F(ApplicationTest, EarthSiteTickLeavesOutStationSteps) {
 TEST_F(ApplicationTest, HousekeepingRunsWhenMoreThanSixSecondsHavePassed) {
     MakeStation();
     std::vector<std::int64_t> at;
-    App().GetHooks().tick[static_cast<int>(TickStep::Housekeeping)] = [&] {
+    App().GetHooks().Tick(TickStep::Housekeeping) = [&] {
         at.push_back(clock_.NowMs());
         return true;
     };
@@ -219,7 +219,7 @@ TEST_F(ApplicationTest, HousekeepingRunsWhenMoreThanSixSecondsHavePassed) {
 
 TEST_F(ApplicationTest, APaintFailureEndsTheProgram) {
     MakeStation();
-    App().GetHooks().tick[static_cast<int>(TickStep::Paint)] = [] { return false; };
+    App().GetHooks().Tick(TickStep::Paint) = [] { return false; };
     ASSERT_EQ(App().Start(), StartOutcome::Running);
     loop_.AdvanceMs(clock_, 100);
     EXPECT_TRUE(loop_.QuitRequested());
