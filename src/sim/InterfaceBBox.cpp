@@ -36,7 +36,7 @@ std::vector<std::uint8_t> InterfaceBBox::Frame() {
 }
 
 void InterfaceBBox::OnBytes(const std::uint8_t* data, std::size_t size) {
-    log_.Bytes("ifb", data, size);
+    log_.Bytes("ifb rx", data, size);
     for (std::size_t i = 0; i < size; ++i) Handle(data[i]);
 }
 

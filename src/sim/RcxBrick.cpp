@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <string>
 
 namespace sim {
 namespace {
@@ -154,7 +152,7 @@ void RcxBrick::UpdateMotors() {
 }
 
 void RcxBrick::OnBytes(const std::uint8_t* data, std::size_t size) {
-    log_.Bytes("rcx", data, size);
+    log_.Bytes("rcx rx", data, size);
     // The tower hears what it transmits.
     Send(data, size);
     pending_.insert(pending_.end(), data, data + size);
@@ -202,13 +200,7 @@ void RcxBrick::TryPackets() {
         pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(need));
         if (!good) continue;
         // Requests as the brick understood them, without the transfer blocks' data.
-        std::string line = "rcx request";
-        char hex[4];
-        for (std::size_t i = 0; i < std::min<std::size_t>(payload.size(), 8); ++i) {
-            std::snprintf(hex, sizeof hex, " %02x", payload[i]);
-            line += hex;
-        }
-        log_.Line(line);
+        log_.Bytes("rcx request", payload.data(), std::min<std::size_t>(payload.size(), 8));
         const std::vector<std::uint8_t> reply = Answer(payload);
         if (!reply.empty()) Send(Packet(reply));
     }
