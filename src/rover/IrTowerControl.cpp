@@ -14,9 +14,6 @@ constexpr std::size_t kMaxJunkBeforeReply = 64;
 constexpr std::size_t kDownloadBlock = 200;
 const std::vector<std::uint8_t> kKey{1, 3, 5, 7, 11};
 constexpr std::uint8_t kMotorsOn = 0x80, kMotorsOff = 0x40, kForward = 0x80;
-constexpr int kDownloadEnded = 100;
-// The brick's identification: this control answers the driver's question itself.
-constexpr char kIdentity[] = "This is a LEGO Control OCX communicating with a LEGO PBrick!";
 
 std::uint16_t ImageChecksum(const std::vector<std::uint8_t>& bytes) {
     std::uint32_t sum = 0;
@@ -209,8 +206,9 @@ bool IrTowerControl::SetSensorMode(int input, int mode, int slope) {
 bool IrTowerControl::SelectProgram(int slot) {
     return Command({kRcxSelectProgram, static_cast<std::uint8_t>(slot)});
 }
+// The brick is not asked: this control answers the driver's question itself.
 std::string IrTowerControl::Identify(const std::string&) {
-    return kIdentity;
+    return kRcxAnswer;
 }
 
 std::pair<int, int> IrTowerControl::LinkCounts() {

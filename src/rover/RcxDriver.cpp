@@ -15,7 +15,6 @@ constexpr int kPollRetryMs = 2000;
 constexpr int kPowerSource = 2;  // a constant power level
 constexpr int kSensorValue = 9;  // the source of a sensor's value
 constexpr int kLightType = 3, kLightMode = 4, kTouchType = 1, kTouchMode = 1;
-constexpr int kDownloadEnded = 100;
 
 std::string Digit(int motor) {
     return std::string(1, static_cast<char>('0' + motor));
