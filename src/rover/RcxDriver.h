@@ -76,8 +76,8 @@ public:
 private:
     // Steps 1-4 of the common frame; returns true when the operation's own calls may follow.
     bool Begin(RcxState needed, bool guarded);
-    void End(bool guarded);
-    bool RetryAllowed(int windowMs) const;
+    // The last call reached the brick, or the retry window after its failure has passed.
+    bool CallAllowed(int windowMs) const;
     void RecordFailure();
     bool OpenAndAsk();
 
