@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "FakeSerial.h"
-#include "TempProfile.h"
 #include "rover/InterfaceDetection.h"
+#include "unit/FreshDir.h"
 
 namespace rover {
 namespace {
@@ -62,7 +62,9 @@ struct DetectionRig {
               {profile, ports, devices, ifb, tower, rcx, state, {&ui, [this] { ++ouches; }}}) {
         for (int n = 1; n <= 4; ++n) devices.SetForThisRun(n, "com" + std::to_string(n));
     }
-    static std::string Path() { return testing::FreshProfilePath(); }
+    static std::string Path() {
+        return (unit_testing::FreshDir("detection") / "sandpiper.ini").string();
+    }
     void Port(int n, bool box) {
         auto& d = ports.devices["com" + std::to_string(n)];
         if (box) d.onWrite = testing::AnswerLikeInterfaceB;

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "FakeSerial.h"
-#include "TempProfile.h"
 #include "core/Profile.h"
 #include "rover/IfbDriver.h"
+#include "unit/FreshDir.h"
 
 namespace rover {
 namespace {
@@ -21,7 +21,9 @@ struct NoPortIo final : platform::PortIo {
 class IfbDriverTest : public ::testing::Test {
 protected:
     IfbDriverTest()
-        : profile(testing::FreshProfilePath()), devices(profile), ifb(ports, devices, clock, io) {
+        : profile((unit_testing::FreshDir("ifb") / "sandpiper.ini").string()),
+          devices(profile),
+          ifb(ports, devices, clock, io) {
         devices.SetForThisRun(1, "box");
         ports.devices["box"].onWrite = testing::AnswerLikeInterfaceB;
     }
