@@ -10,12 +10,6 @@
 namespace rover {
 namespace {
 
-struct NoPortIo final : platform::PortIo {
-    bool Claim(std::uint16_t, int) override { return false; }
-    std::uint8_t In(std::uint16_t) override { return 0xFF; }
-    void Out(std::uint16_t, std::uint8_t) override {}
-};
-
 // A tower control whose tower and brick answer on chosen ports.
 struct TowerOnPort final : SpiritControl {
     int towerPort = 0, port = 0;
@@ -76,7 +70,7 @@ struct DetectionRig {
         return t;
     }
     platform::ManualClock clock;
-    NoPortIo io;
+    testing::NoPortIo io;
     testing::FakePorts ports;
     platform::ScriptedUi ui;
     TowerOnPort tower;

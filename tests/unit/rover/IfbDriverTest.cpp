@@ -12,12 +12,6 @@ namespace {
 using testing::FakePorts;
 using Bytes = std::vector<std::uint8_t>;
 
-struct NoPortIo final : platform::PortIo {
-    bool Claim(std::uint16_t, int) override { return false; }
-    std::uint8_t In(std::uint16_t) override { return 0xFF; }
-    void Out(std::uint16_t, std::uint8_t) override {}
-};
-
 class IfbDriverTest : public ::testing::Test {
 protected:
     IfbDriverTest()
@@ -34,7 +28,7 @@ protected:
         return b;
     }
     platform::ManualClock clock;
-    NoPortIo io;
+    testing::NoPortIo io;
     FakePorts ports;
     core::Profile profile;
     SerialDevices devices;
