@@ -67,7 +67,9 @@ struct Hooks {
     std::function<void()> recordPictureSettings;
     // Shutdown, in the order they run.
     std::function<void()> stopWebServer;
-    std::function<void()> writeRoverSettings;  // Serial_port, LegoInterface when loaded
+    // Brings the rover's current drive and sensor settings into the application's copy and
+    // adds Serial_port and LegoInterface to the same write, when the rover was loaded.
+    std::function<void(core::ControlSettings&, core::ProfileEdit&)> writeRoverSettings;
     std::function<void()> saveUserPrograms;
     std::function<void()> closeRover;
     std::function<void()> stopCamera;

@@ -307,24 +307,14 @@ std::unique_ptr<RoverWiring> WireRover(Application& application, const Services&
         }
         return true;
     };
-    hooks.writeRoverSettings = [&p, &application] {
+    hooks.writeRoverSettings = [&p](core::ControlSettings& s, core::ProfileEdit& e) {
         if (!p.loaded) return;
-        core::ControlSettings& s = application.Settings();
         p.rover.StoreDriveSettings(s);
         s.lightSensorPort = p.sensors.LightInput();
         s.touchSensorPort = p.sensors.TouchInput();
         const rover::RoverState& st = p.rover.State();
-        p.services.profile.Edit([&](core::ProfileEdit& e) {
-            e.WriteInt(core::kSandpiperSection, "Distance", s.distance);
-            e.WriteInt(core::kSandpiperSection, "Angle", s.angle);
-            e.WriteInt(core::kSandpiperSection, "Power", s.power);
-            e.WriteInt(core::kSandpiperSection, "LightSensorPort", s.lightSensorPort);
-            e.WriteInt(core::kSandpiperSection, "TouchSensorPort", s.touchSensorPort);
-            e.WriteInt(core::kSandpiperSection, "Serial_port", st.serialPort);
-            e.WriteInt(core::kSandpiperSection, "LegoInterface",
-                       static_cast<int>(st.interfaceKind));
-            return true;
-        });
+        e.WriteInt(core::kSandpiperSection, "Serial_port", st.serialPort);
+        e.WriteInt(core::kSandpiperSection, "LegoInterface", static_cast<int>(st.interfaceKind));
     };
     hooks.closeRover = [&p] {
         if (!p.loaded) return;
