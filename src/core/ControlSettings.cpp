@@ -4,14 +4,6 @@
 #include <algorithm>
 
 namespace core {
-namespace {
-
-int InRangeOr(int value, int low, int high, int fallback) {
-    return value >= low && value <= high ? value : fallback;
-}
-
-}  // namespace
-
 ControlSettings ReadControlSettings(const Profile& p) {
     ControlSettings s;
     s.remotePort = p.GetInt(kSandpiperSection, "Remote_port", 0);

@@ -101,4 +101,10 @@ private:
 // width digits.
 std::string NumberedKey(std::string_view prefix, int index, int width = 0);
 
+// A value read from the profile, kept when it lies in [low, high], otherwise the reader's
+// fallback.
+inline int InRangeOr(int value, int low, int high, int fallback) {
+    return value >= low && value <= high ? value : fallback;
+}
+
 }  // namespace core

@@ -8,10 +8,6 @@
 namespace rover {
 namespace {
 
-int InRangeOr(int v, int low, int high, int fallback) {
-    return v >= low && v <= high ? v : fallback;
-}
-
 std::string WithNumber(const char* pattern, int n) {
     char buf[512];
     std::snprintf(buf, sizeof buf, pattern, n);
@@ -25,11 +21,11 @@ DetectionSettings ReadDetectionSettings(const core::Profile& profile) {
         return profile.GetInt(core::kSandpiperSection, key, def);
     };
     DetectionSettings s;
-    s.serialPort = InRangeOr(get("Serial_port", 2), 1, 4, 2);
-    s.legoInterface = InRangeOr(get("LegoInterface", 0), -1, 1, -1);
-    s.serialPortAccess = InRangeOr(get("SerialPortAccess", 0), 0, 1, 0);
-    s.serialPortAccessQuery = InRangeOr(get("SerialPortAccessQuery", 1), 0, 1, 1);
-    s.rcxProgramOnTime = InRangeOr(get("rcxProgramOnTime_s", 15), 1, 300, 15);
+    s.serialPort = core::InRangeOr(get("Serial_port", 2), 1, 4, 2);
+    s.legoInterface = core::InRangeOr(get("LegoInterface", 0), -1, 1, -1);
+    s.serialPortAccess = core::InRangeOr(get("SerialPortAccess", 0), 0, 1, 0);
+    s.serialPortAccessQuery = core::InRangeOr(get("SerialPortAccessQuery", 1), 0, 1, 1);
+    s.rcxProgramOnTime = core::InRangeOr(get("rcxProgramOnTime_s", 15), 1, 300, 15);
     return s;
 }
 
