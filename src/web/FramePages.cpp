@@ -22,12 +22,6 @@ constexpr char kLogbookError[] =
     "Internal error %d (buffer size miscalculation) while updating file %s.\nProgram will "
     "terminate now.";
 
-std::string WithCode(const char* pattern, int code, const std::string& path) {
-    char buf[1024];
-    std::snprintf(buf, sizeof buf, pattern, code, path.c_str());
-    return buf;
-}
-
 WebSession& SessionOf(ServerState& server, const WebConnection& conn) {
     return server.sessions[conn.session];
 }
@@ -91,7 +85,7 @@ int PutServerMessage(ServerState& server, WebConnection& conn, PageFile f, std::
     }
     r = ReplaceInBuffer(page, capacity, message, static_cast<int>(at), 8);
     if (r < 0) {
-        server.Fail(WithCode(kReplaceError, r, path));
+        server.Fail(FormatCode(kReplaceError, r, path));
         return -1;
     }
     return 0;
@@ -181,7 +175,7 @@ int SendLogbookFrame(ServerState& server, WebConnection& conn) {
         }
         int r = ReplaceInBuffer(page, kLogbookBuffer, log, static_cast<int>(at), 0);
         if (r < 0) {
-            server.Fail(WithCode(kLogbookError, r, path));
+            server.Fail(FormatCode(kLogbookError, r, path));
             return r;
         }
     }

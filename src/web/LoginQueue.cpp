@@ -200,11 +200,6 @@ constexpr char kNumberingError[] =
     "program.\nProgram will terminate now.";
 constexpr int kWorkBuffer = 19488;
 
-std::string WithCode(const char* pattern, int code, const std::string& path) {
-    char buf[1024];
-    std::snprintf(buf, sizeof buf, pattern, code, path.c_str());
-    return buf;
-}
 }  // namespace
 
 int SendLoginQueuePage(ServerState& server, WebConnection& conn) {
@@ -226,7 +221,7 @@ int SendLoginQueuePage(ServerState& server, WebConnection& conn) {
         int r = ReplaceInBuffer(page, kWorkBuffer, estimate, static_cast<int>(at),
                                 static_cast<int>(sizeof kEstimateMarker - 1));
         if (r < 0) {
-            server.Fail(WithCode(kReplaceError, r, path));
+            server.Fail(FormatCode(kReplaceError, r, path));
             return r;
         }
     }
@@ -237,13 +232,13 @@ int SendLoginQueuePage(ServerState& server, WebConnection& conn) {
         int r = ReplaceInBuffer(page, kWorkBuffer, rate, static_cast<int>(at),
                                 static_cast<int>(sizeof kRefreshMarker - 1));
         if (r < 0) {
-            server.Fail(WithCode(kReplaceError, r, path));
+            server.Fail(FormatCode(kReplaceError, r, path));
             return r;
         }
     }
     int r = NumberLinks(page, kWorkBuffer, server.linkCounter);
     if (r < 0) {
-        server.Fail(WithCode(kNumberingError, r, path));
+        server.Fail(FormatCode(kNumberingError, r, path));
         return r;
     }
     return SendPage(server, conn, page, path, true, server.settings.pageRefreshRateInSec);

@@ -125,11 +125,4 @@ int ServeStaticFile(ServerState& server, WebConnection& conn, const std::string&
     return SendPage(server, conn, body, path, false, 0);
 }
 
-std::string FormatText(const char* pattern, const std::string& arg) {
-    std::string text(pattern);
-    auto at = text.find("%s");
-    if (at != std::string::npos) text.replace(at, 2, arg);
-    return text;
-}
-
 }  // namespace web

@@ -168,10 +168,7 @@ int SendControlFrame(ServerState& server, WebConnection& conn) {
         auto at = page.find(text, w);
         if (at == std::string::npos) return 0;
         int r = ReplaceInBuffer(page, capacity, " selected", static_cast<int>(at), 0);
-        if (r < 0) {
-            std::snprintf(option, sizeof option, kMarkError, r, path.c_str());
-            server.Fail(option);
-        }
+        if (r < 0) server.Fail(FormatCode(kMarkError, r, path));
         return r;
     };
     std::snprintf(option, sizeof option, ">%d sec", d.distance);
