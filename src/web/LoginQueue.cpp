@@ -190,25 +190,18 @@ constexpr char kEstimateMarker[] =
     "<!-- Estimated time in login queue - Do not delete or modify this line -->";
 constexpr char kRefreshMarker[] =
     "<!-- Login queue refresh rate - Do not delete or modify this line -->";
-constexpr char kTooLong[] =
-    "File %s is too long. Please shorten it and restart the program.\nProgram will terminate now.";
 constexpr char kEstimateOverflow[] =
     "Internal error while updating file %s. Buffer overflow.\nProgram will terminate now.";
-constexpr char kReplaceError[] = "Error %d while updating file %s.\nProgram will terminate now.";
 constexpr char kNumberingError[] =
     "Internal error %d while updating file %s. Please shorten it and restart the "
     "program.\nProgram will terminate now.";
-constexpr int kWorkBuffer = 19488;
 
 }  // namespace
 
 int SendLoginQueuePage(ServerState& server, WebConnection& conn) {
     const std::string& path = server.PathOf(PageFile::LoginQueue);
-    std::string page = server.File(PageFile::LoginQueue).Copy();
-    if (static_cast<int>(page.size()) + 1 > kWorkBuffer) {
-        server.Fail(FormatText(kTooLong, path));
-        return -1;
-    }
+    std::string page;
+    if (!CopyTemplate(server, PageFile::LoginQueue, kPageWorkBuffer, page)) return -1;
     std::string action;
     if (MakeActionText(server, conn, NotAdmitted, action, 1024) < 0) return -1;
     auto at = page.find(kEstimateMarker);
@@ -218,25 +211,19 @@ int SendLoginQueuePage(ServerState& server, WebConnection& conn) {
             server.Fail(FormatText(kEstimateOverflow, path));
             return -1;
         }
-        int r = ReplaceInBuffer(page, kWorkBuffer, estimate, static_cast<int>(at),
-                                static_cast<int>(sizeof kEstimateMarker - 1));
-        if (r < 0) {
-            server.Fail(FormatCode(kReplaceError, r, path));
-            return r;
-        }
+        int r = ReplaceInPage(server, page, kPageWorkBuffer, estimate, static_cast<int>(at),
+                              static_cast<int>(sizeof kEstimateMarker - 1), path);
+        if (r < 0) return r;
     }
     at = page.find(kRefreshMarker);
     if (at != std::string::npos) {
         std::string rate =
             " " + std::to_string(server.settings.pageRefreshRateInSec) + " second(s) ";
-        int r = ReplaceInBuffer(page, kWorkBuffer, rate, static_cast<int>(at),
-                                static_cast<int>(sizeof kRefreshMarker - 1));
-        if (r < 0) {
-            server.Fail(FormatCode(kReplaceError, r, path));
-            return r;
-        }
+        int r = ReplaceInPage(server, page, kPageWorkBuffer, rate, static_cast<int>(at),
+                              static_cast<int>(sizeof kRefreshMarker - 1), path);
+        if (r < 0) return r;
     }
-    int r = NumberLinks(page, kWorkBuffer, server.linkCounter);
+    int r = NumberLinks(page, kPageWorkBuffer, server.linkCounter);
     if (r < 0) {
         server.Fail(FormatCode(kNumberingError, r, path));
         return r;

@@ -19,6 +19,9 @@ constexpr char kHeaderTooLong[] =
 constexpr char kTooManyReferences[] =
     "File %s is too long or contains too many references. Please shorten it and restart the "
     "program.\nProgram will terminate now.";
+constexpr char kTooLong[] =
+    "File %s is too long. Please shorten it and restart the program.\nProgram will terminate now.";
+constexpr char kReplaceError[] = "Error %d while updating file %s.\nProgram will terminate now.";
 
 constexpr char kNoSlotBody[] =
     "<html><head></head><body>400 Unable to satisfy request now - TRY IN A FEW SECONDS "
@@ -99,6 +102,22 @@ int SendMemoryFile(ServerState& server, WebConnection& conn, const MemoryFile& f
         return -1;
     }
     return SendPage(server, conn, numbered, path, refresh, seconds);
+}
+
+bool CopyTemplate(ServerState& server, PageFile f, int capacity, std::string& out) {
+    out = server.File(f).Copy();
+    if (static_cast<int>(out.size()) + 1 > capacity) {
+        server.Fail(FormatText(kTooLong, server.PathOf(f)));
+        return false;
+    }
+    return true;
+}
+
+int ReplaceInPage(ServerState& server, std::string& page, int capacity, std::string_view text,
+                  int position, int count, const std::string& path) {
+    const int r = ReplaceInBuffer(page, capacity, text, position, count);
+    if (r < 0) server.Fail(FormatCode(kReplaceError, r, path));
+    return r;
 }
 
 int ServeStaticFile(ServerState& server, WebConnection& conn, const std::string& path) {
