@@ -30,6 +30,16 @@ int FirstFree(const SessionTable& table) {
     return -1;
 }
 
+// The address's session, or a free one for a new visitor; -1 when the table is full. A login
+// under the name the session already has is a repeated one.
+int ClaimSession(const SessionTable& table, const std::string& address, const std::string& name,
+                 bool& isNew) {
+    const int i = SessionOfAddress(table, address);
+    if (i < 0) return FirstFree(table);
+    if (table[i].loginName == name) isNew = false;
+    return i;
+}
+
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -142,13 +152,8 @@ int Login(ServerState& server, WebConnection& conn, bool& isNew) {
         std::string term;
         if (cfg.checkScreenName == 1 && CheckForbiddenTerms(server.profile, screenName, term) < 0)
             return -2;
-        int i = SessionOfAddress(table, conn.peerAddress);
-        if (i >= 0) {
-            if (table[i].loginName == screenName) isNew = false;
-        } else {
-            i = FirstFree(table);
-            if (i < 0) return -3;
-        }
+        const int i = ClaimSession(table, conn.peerAddress, screenName, isNew);
+        if (i < 0) return -3;
         WebSession& s = table[i];
         s.lastAccess = now;
         s.address = conn.peerAddress;
@@ -180,13 +185,8 @@ int Login(ServerState& server, WebConnection& conn, bool& isNew) {
             std::string storedPass = p.GetString(kPasswordSection, "Password" + n).substr(0, 511);
             if (storedName.empty() || storedPass.empty() || storedName != user) continue;
             if (!PasswordMatches(storedPass, password)) continue;
-            int i = SessionOfAddress(table, conn.peerAddress);
-            if (i >= 0) {
-                if (table[i].loginName == user) isNew = false;
-            } else {
-                i = FirstFree(table);
-                if (i < 0) return -3;
-            }
+            const int i = ClaimSession(table, conn.peerAddress, user, isNew);
+            if (i < 0) return -3;
             WebSession& s = table[i];
             s.address = conn.peerAddress;
             s.loginName = user;
