@@ -9,8 +9,6 @@
 namespace web {
 namespace {
 
-constexpr char kPasswordSection[] = "PASSWORD";
-
 std::string Lower(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
