@@ -56,24 +56,28 @@ bool IsRequestComplete(std::string_view request) {
     return count >= length;
 }
 
-void DecodeFormBody(std::string& request) {
+std::string DecodeFormText(std::string_view text, bool fieldsToLines) {
     std::string out;
-    out.reserve(request.size());
-    for (std::size_t i = 0; i < request.size(); ++i) {
-        char c = request[i];
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
         if (c == '+') {
             out += ' ';
-        } else if (c == '&') {
+        } else if (c == '&' && fieldsToLines) {
             out += '\n';
-        } else if (c == '%' && i + 2 < request.size() && Hex(request[i + 1]) >= 0 &&
-                   Hex(request[i + 2]) >= 0) {
-            out += static_cast<char>(Hex(request[i + 1]) * 16 + Hex(request[i + 2]));
+        } else if (c == '%' && i + 2 < text.size() && Hex(text[i + 1]) >= 0 &&
+                   Hex(text[i + 2]) >= 0) {
+            out += static_cast<char>(Hex(text[i + 1]) * 16 + Hex(text[i + 2]));
             i += 2;
         } else if (c != '\r') {
             out += c;
         }
     }
-    request.swap(out);
+    return out;
+}
+
+void DecodeFormBody(std::string& request) {
+    request = DecodeFormText(request, true);
 }
 
 }  // namespace web

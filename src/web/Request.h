@@ -11,6 +11,8 @@ std::string GetRequestWord(std::string_view request, int n);
 // GET: complete at the first empty line. POST: at the empty line plus Content-Length bytes
 // that are neither CR nor LF. Any other method never completes.
 bool IsRequestComplete(std::string_view request);
+// '+' to blank, %XX to its byte, CR dropped; with fieldsToLines also '&' to line feed.
+std::string DecodeFormText(std::string_view text, bool fieldsToLines);
 // In place: '+' to blank, '&' to line feed, %XX to its byte, CR dropped.
 void DecodeFormBody(std::string& request);
 

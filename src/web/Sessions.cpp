@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "web/Passwords.h"
+#include "web/Request.h"
 #include "web/ServerState.h"
 
 namespace web {
@@ -38,13 +39,6 @@ int ClaimSession(const SessionTable& table, const std::string& address, const st
     return i;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The country field: up to "CountryVal=" (URL-decoded) or up to the first blank.
 std::string ReadCountry(std::string_view text) {
     auto at = text.find("Country=");
@@ -59,19 +53,7 @@ std::string ReadCountry(std::string_view text) {
             if (c == '\0' || c == '\r' || c == '\n') break;
             raw += c;
         }
-        std::string decoded;
-        for (std::size_t i = 0; i < raw.size(); ++i) {
-            char c = raw[i];
-            if (c == '+') {
-                decoded += ' ';
-            } else if (c == '%' && i + 2 < raw.size() + 0 && HexDigit(raw[i + 1]) >= 0 &&
-                       HexDigit(raw[i + 2]) >= 0) {
-                decoded += static_cast<char>(HexDigit(raw[i + 1]) * 16 + HexDigit(raw[i + 2]));
-                i += 2;
-            } else if (c != '\r') {
-                decoded += c;
-            }
-        }
+        std::string decoded = DecodeFormText(raw, false);
         while (!decoded.empty() && decoded.back() == ' ') decoded.pop_back();
         return decoded;
     }
