@@ -127,28 +127,16 @@ void ExecuteWebMove(ServerState& server, WebConnection& conn) {
     if (conn.session < 0 || !server.drive) return;
     const int code = server.sessions[conn.session].actionCode;
     if ((code >= 200 && code <= 203) || code == 205) server.drive->ApplyPowerLevel();
+    // 200..204 are the buttons and sectors, 205 on the user programs.
+    constexpr MoveCode kButtonMoves[] = {MoveCode::Left, MoveCode::Right, MoveCode::Back,
+                                         MoveCode::Forward, MoveCode::Stop};
     int move;
-    switch (code) {
-        case 200:
-            move = static_cast<int>(MoveCode::Left);
-            break;
-        case 201:
-            move = static_cast<int>(MoveCode::Right);
-            break;
-        case 202:
-            move = static_cast<int>(MoveCode::Back);
-            break;
-        case 203:
-            move = static_cast<int>(MoveCode::Forward);
-            break;
-        case 204:
-            move = static_cast<int>(MoveCode::Stop);
-            break;
-        default:
-            if (code < 205) return;
-            if (code - 205 >= static_cast<int>(server.drive->ProgramNames().size())) return;
-            move = kFirstProgram + code - 205;
-    }
+    if (code >= 200 && code <= 204)
+        move = static_cast<int>(kButtonMoves[code - 200]);
+    else if (code >= 205 && code - 205 < static_cast<int>(server.drive->ProgramNames().size()))
+        move = kFirstProgram + code - 205;
+    else
+        return;
     server.drive->StartMove(move);
 }
 
