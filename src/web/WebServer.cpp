@@ -54,6 +54,14 @@ int Pending(int fd) {
     return ::ioctl(fd, FIONREAD, &n) == 0 ? n : 0;
 }
 
+// Drops what the peer sent that nobody will read, so that closing sends no reset.
+void DiscardPending(int fd) {
+    char buf[4096];
+    while (Pending(fd) > 0) {
+        if (::recv(fd, buf, sizeof buf, 0) <= 0) break;
+    }
+}
+
 bool SlotGone(int error) {
     return error == ENOTSOCK || error == EBADF || error == ECONNRESET || error == ENOTCONN ||
            error == EPIPE;
@@ -308,10 +316,7 @@ void WebServer::SendToConnection(WebConnection& c) {
 
 void WebServer::ShutdownConnection(WebConnection& c) {
     if (c.fd < 0) return;
-    char buf[4096];
-    while (Pending(c.fd) > 0) {
-        if (::recv(c.fd, buf, sizeof buf, 0) <= 0) break;
-    }
+    DiscardPending(c.fd);
     if (::shutdown(c.fd, SHUT_RDWR) == 0) {
         c.state = ConnectionState::Closing;
     } else if (SlotGone(errno)) {
@@ -325,10 +330,7 @@ void WebServer::ShutdownConnection(WebConnection& c) {
 
 void WebServer::CloseConnection(WebConnection& c) {
     if (const int fd = c.fd.exchange(-1); fd >= 0) {
-        char buf[4096];
-        while (Pending(fd) > 0) {
-            if (::recv(fd, buf, sizeof buf, 0) <= 0) break;
-        }
+        DiscardPending(fd);
         ::close(fd);
     }
     c.state = ConnectionState::Free;
