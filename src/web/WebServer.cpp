@@ -266,9 +266,7 @@ int WebServer::ProcessRead(WebConnection& c) {
             }
             // Wait for data instead of sleeping the step: same counters, same give-up times.
             pollfd p{c.fd, POLLIN, 0};
-            if (::poll(&p, 1, kStepMs) == 0 || !(p.revents & POLLIN)) {
-                // nothing arrived in this step
-            }
+            ::poll(&p, 1, kStepMs);
             ++idle;
             if (idle > kIdleLimit) {
                 CloseConnection(c);
