@@ -83,20 +83,10 @@ bool WebServer::LoadPageFileSet() {
     for (int i = 0; i < kPageFileCount; ++i) {
         const PageFile f = static_cast<PageFile>(i);
         const std::string& path = state_.PathOf(f);
-        std::unique_ptr<MemoryFile> file;
-        switch (f) {
-            case PageFile::MessageFile:
-                file = LoadMemoryFileWithCapacity(path, kMessageFileCapacity, true, true, s_.error);
-                break;
-            case PageFile::LogFile:
-                file = LoadMemoryFileWithCapacity(path, kLogFileCapacity, true, true, s_.error);
-                break;
-            case PageFile::SecurityLogFile:
-                file = LoadMemoryFileWithCapacity(path, kSecurityLogCapacity, true, true, s_.error);
-                break;
-            default:
-                file = LoadMemoryFile(path, s_.error);
-        }
+        const int capacity = LogCapacity(f);
+        std::unique_ptr<MemoryFile> file =
+            capacity > 0 ? LoadMemoryFileWithCapacity(path, capacity, true, true, s_.error)
+                         : LoadMemoryFile(path, s_.error);
         if (!file) {
             state_.Fail(FormatText(FormatText(kOpenFailed, path).c_str(), "rt"));
             return false;

@@ -32,12 +32,8 @@ protected:
         server->settings = ReadServerSettings(*profile);
         server->paths = ReadServerPaths(*profile, root);
         for (int i = 0; i < kPageFileCount; ++i) {
-            const int capacity = i == static_cast<int>(PageFile::MessageFile) ? kMessageFileCapacity
-                                 : i == static_cast<int>(PageFile::LogFile)   ? kLogFileCapacity
-                                 : i == static_cast<int>(PageFile::SecurityLogFile)
-                                     ? kSecurityLogCapacity
-                                     : 4096;
-            server->files[i] = std::make_unique<MemoryFile>("", capacity);
+            const int capacity = LogCapacity(static_cast<PageFile>(i));
+            server->files[i] = std::make_unique<MemoryFile>("", capacity > 0 ? capacity : 4096);
         }
     }
     void TearDown() override { std::filesystem::remove_all(root); }
