@@ -3,9 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,6 +12,7 @@
 
 #include "core/Profile.h"
 #include "platform/Clock.h"
+#include "unit/FreshDir.h"
 #include "web/ServerState.h"
 
 namespace web::test {
@@ -21,8 +20,7 @@ namespace web::test {
 class WebFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/sp-webunit-XXXXXX";
-        root = ::mkdtemp(pattern);
+        root = unit_testing::FreshDir("sp-webunit").string();
         std::filesystem::create_directories(root + "/SIRWDOCS");
         std::filesystem::create_directories(root + "/TEMP");
         WriteFile(root + "/sandpiper.ini", "[SERVER]\nDefaultUserAuthorizationLevel=2\n");
