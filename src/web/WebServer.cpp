@@ -97,10 +97,8 @@ bool WebServer::LoadPageFileSet() {
 }
 
 bool WebServer::StartWebServer() {
-    for (auto& c : slots_) {
-        c.request.reserve(kRequestBufferSize);
-        c.response.reserve(kResponseBufferSize);
-    }
+    // A response is built anew for every request; only the request buffer is kept per slot.
+    for (auto& c : slots_) c.request.reserve(kRequestBufferSize);
     state_.settings = ReadServerSettings(s_.profile);
     state_.paths = ReadServerPaths(s_.profile, state_.paths.rootDir);
     if (state_.tags.Build(s_.profile, s_.error) < 0) {
