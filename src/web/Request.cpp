@@ -18,6 +18,12 @@ int Hex(char c) {
 
 }  // namespace
 
+std::string LowerCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
 std::string GetRequestWord(std::string_view request, int n) {
     std::size_t i = 0;
     // The request is NUL-terminated text: a NUL ends it.
@@ -41,8 +47,7 @@ bool IsRequestComplete(std::string_view request) {
     std::size_t sep = request.find("\r\n\r\n");
     if (sep == std::string_view::npos) sep = request.find("\n\n");
     if (sep == std::string_view::npos) return false;
-    std::string lower(request);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = LowerCase(request);
     auto at = lower.find("content-length:");
     if (at == std::string::npos) return true;
     const char* p = lower.c_str() + at + 15;

@@ -6,6 +6,8 @@
 
 namespace web {
 
+// The text in lower case (ASCII letters); request texts and file names are compared this way.
+std::string LowerCase(std::string_view text);
 // The n-th word (from 1), words separated by blanks and tabs; empty when there are fewer.
 std::string GetRequestWord(std::string_view request, int n);
 // GET: complete at the first empty line. POST: at the empty line plus Content-Length bytes

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "web/Logs.h"
+#include "web/Request.h"
 #include "web/ServerState.h"
 
 namespace web {
@@ -27,11 +28,6 @@ constexpr char kNoSlotBody[] =
     "<html><head></head><body>400 Unable to satisfy request now - TRY IN A FEW SECONDS "
     "!!!</body></html>\r\n";
 constexpr char kSiteBody[] = "<html><head></head><body>403 Authorization Failure</body></html>\r\n";
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // The real path of a file, or empty when it does not exist.
 std::string Resolved(const std::string& path) {
@@ -70,7 +66,7 @@ int SendPage(ServerState& server, WebConnection& conn, std::string_view body,
     }
     std::string header = "HTTP/1.0 200 Okay\r\n";
     // Letter case is ignored, so that the site's NOCAMERA.GIF is sent as a picture too.
-    const std::string type = Lower(path);
+    const std::string type = LowerCase(path);
     if (type.find(".jpg") != std::string::npos || type.find(".jpeg") != std::string::npos)
         header += "Content-type:image/jpeg\r\n";
     else if (type.find(".gif") != std::string::npos)
@@ -138,7 +134,7 @@ int ServeStaticFile(ServerState& server, WebConnection& conn, const std::string&
     }
     const MemoryFile& file = loaded ? *loaded : server.File(PageFile::FileNotAvailable);
     if (!loaded) WriteSecurityLog(server, conn);
-    if (Lower(path).find(".htm") != std::string::npos)
+    if (LowerCase(path).find(".htm") != std::string::npos)
         return SendMemoryFile(server, conn, file, path, false, 0);
     std::string body = file.Copy();
     return SendPage(server, conn, body, path, false, 0);

@@ -10,12 +10,6 @@
 namespace web {
 namespace {
 
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 int SessionOfAddress(const SessionTable& table, const std::string& address) {
     if (address.empty()) return -1;
     for (int i = 0; i < kSessionCount; ++i)
@@ -95,11 +89,11 @@ std::string ReadNameField(std::string_view text, std::string_view name, std::siz
 }
 
 int CheckForbiddenTerms(const core::Profile& profile, std::string_view text, std::string& term) {
-    const std::string lower = Lower(text);
+    const std::string lower = LowerCase(text);
     int count = profile.GetInt(kFilterSection, "forbiddenTermNum", 0);
     for (int i = 1; i <= count && i <= 10000; ++i) {
         std::string t =
-            Lower(profile.GetString(kFilterSection, "forbiddenTerm" + std::to_string(i)));
+            LowerCase(profile.GetString(kFilterSection, "forbiddenTerm" + std::to_string(i)));
         if (!t.empty() && lower.find(t) != std::string::npos) {
             term = t;
             return -1;

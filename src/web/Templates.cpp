@@ -1,8 +1,9 @@
 // Tag expansion, link numbering and buffer replacement.
 #include "web/Templates.h"
 
-#include <cctype>
 #include <cstdlib>
+
+#include "web/Request.h"
 
 namespace web {
 namespace {
@@ -113,10 +114,8 @@ std::string TagTable::Value(int index) const {
 
 int ExpandTags(const TagTable& tags, std::string_view text, const std::string& path,
                std::string& out, int capacity, const ErrorSink& error) {
-    std::string lower = path;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     out.clear();
-    if (lower.find(".htm") == std::string::npos) {
+    if (LowerCase(path).find(".htm") == std::string::npos) {
         out.assign(text);
         return static_cast<int>(out.size()) + 1;
     }
