@@ -65,6 +65,37 @@ std::string Seconds(double value) {
     return buf;
 }
 
+// What lies ahead of a visitor in the queue.
+struct Ahead {
+    bool known = true;  // false: someone ahead may drive for a time nobody knows
+    double shares = 0;  // the time shares of those who count
+    int counted = 0;    // how many of those hold a driver's place
+    int passed = 0;     // the sessions ahead
+};
+
+// The queue ahead of a visitor at level: up to session, or all of it for -1.
+Ahead LookAhead(const ServerState& server, int level, int session) {
+    const QueueOrder order = OrderQueue(server);
+    const std::time_t now = server.clock.NowSeconds();
+    const int drivers = server.settings.maxParallelDrivers;
+    const int freeze = server.settings.poweroperatorToFreeze;
+    Ahead a;
+    int p = 0;
+    for (; p < kSessionCount && order[p] >= 0 && order[p] != session; ++p) {
+        const WebSession& x = server.sessions[order[p]];
+        if (p >= drivers - 1 && (x.level == Administrator ||
+                                 (x.level < level && x.level == PowerOperator && freeze == 1))) {
+            a.known = false;
+            return a;
+        }
+        const bool counts = x.level >= level || (x.level == PowerOperator && freeze == 0);
+        if (p < drivers && counts) ++a.counted;
+        if (counts) a.shares += TimeShare(x, now);
+    }
+    a.passed = p;
+    return a;
+}
+
 }  // namespace
 
 QueueOrder OrderQueue(const ServerState& server) {
@@ -121,46 +152,18 @@ int GetDriveStatus(ServerState& server, int session) {
 }
 
 std::string EstimateWaitForNewcomer(const ServerState& server) {
-    const QueueOrder order = OrderQueue(server);
-    const std::time_t now = server.clock.NowSeconds();
-    const int drivers = server.settings.maxParallelDrivers;
-    const int freeze = server.settings.poweroperatorToFreeze;
-    double sum = 0;
-    int n = 0, p = 0;
-    for (; p < kSessionCount && order[p] >= 0; ++p) {
-        const WebSession& x = server.sessions[order[p]];
-        const int l = x.level;
-        if (p >= drivers - 1 && (l == Administrator || (l == PowerOperator && freeze == 1)))
-            return kUnknownWait;
-        const bool counts = l >= Operator || (l == PowerOperator && freeze == 0);
-        if (p < drivers && counts) ++n;
-        if (counts) sum += TimeShare(x, now);
-    }
-    if (p < drivers) return kNoWait;
-    if (n == 0) return kUnknownWait;
-    return Seconds(sum / n);
+    const Ahead a = LookAhead(server, Operator, -1);
+    if (!a.known) return kUnknownWait;
+    if (a.passed < server.settings.maxParallelDrivers) return kNoWait;
+    if (a.counted == 0) return kUnknownWait;
+    return Seconds(a.shares / a.counted);
 }
 
 std::string EstimateWaitForSession(const ServerState& server, int session) {
     if (session < 0) return kUnknownSeconds;
-    const QueueOrder order = OrderQueue(server);
-    const std::time_t now = server.clock.NowSeconds();
-    const int drivers = server.settings.maxParallelDrivers;
-    const int freeze = server.settings.poweroperatorToFreeze;
-    const WebSession& s = server.sessions[session];
-    double sum = 0;
-    int n = 0;
-    for (int p = 0; p < kSessionCount && order[p] >= 0 && order[p] != session; ++p) {
-        const WebSession& x = server.sessions[order[p]];
-        if (p >= drivers - 1 && (x.level == Administrator ||
-                                 (x.level < s.level && x.level == PowerOperator && freeze == 1)))
-            return kUnknownWait;
-        const bool counts = x.level >= s.level || (x.level == PowerOperator && freeze == 0);
-        if (p < drivers && counts) ++n;
-        if (counts) sum += TimeShare(x, now);
-    }
-    if (n == 0) return kUnknownWait;
-    return Seconds(sum / n);
+    const Ahead a = LookAhead(server, server.sessions[session].level, session);
+    if (!a.known || a.counted == 0) return kUnknownWait;
+    return Seconds(a.shares / a.counted);
 }
 
 std::string RemainingDriveTime(const ServerState& server, int session) {
