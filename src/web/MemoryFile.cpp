@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "core/AtomicFile.h"
+#include "core/Paths.h"
 
 namespace web {
 namespace {
@@ -23,8 +24,7 @@ constexpr char kCannotWrite[] =
 
 // 1 read, 0 missing, -1 read error. At most maxBytes are kept.
 int ReadFile(const std::string& path, std::string& out, std::size_t maxBytes) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    if (!core::IsRegularFile(path)) return 0;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return 0;
     out.clear();
