@@ -50,6 +50,14 @@ protected:
         return *conns.back();
     }
 
+    // Logs in from address with the form fields; the session or Login's refusal.
+    int LoginFrom(const std::string& address, const std::string& form, bool* isNew = nullptr) {
+        bool fresh = false;
+        const int r = Login(*server, Conn(address, form), fresh);
+        if (isNew) *isNew = fresh;
+        return r;
+    }
+
     std::string root;
     platform::ManualClock clock;
     std::unique_ptr<core::Profile> profile;
