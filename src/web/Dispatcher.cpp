@@ -112,13 +112,17 @@ int Command(ServerState& server, WebConnection& conn, const std::string& path, b
     auto needSession = [&]() { return Refuse(server, conn, PageFile::AuthenticationFailed); };
     auto session = [&]() -> WebSession& { return server.sessions[index]; };
     auto status = [&]() { return GetDriveStatus(server, index); };
-
-    if (Has(path, "spsp~frame2?")) {
-        if (index < 0) return needSession();
+    // The driving frame alone; it refreshes while a visitor who may drive waits for a turn.
+    auto drivingFrame = [&]() {
         const int st = status();
         return Answered(
             server, conn,
             SendDrivingFrame(server, conn, st == Waiting && session().level <= Operator));
+    };
+
+    if (Has(path, "spsp~frame2?")) {
+        if (index < 0) return needSession();
+        return drivingFrame();
     }
     if (Has(path, "spsp~frame21?")) {
         if (index < 0) return needSession();
@@ -169,10 +173,7 @@ int Command(ServerState& server, WebConnection& conn, const std::string& path, b
         const bool logbook = !Has(path, "spsp~usermessages?");
         SetAction(session(), logbook ? (isGet ? 107 : 106) : (isGet ? 109 : 108));
         session().logbookFlag = logbook;
-        const int st = status();
-        return Answered(
-            server, conn,
-            SendDrivingFrame(server, conn, st == Waiting && session().level <= Operator));
+        return drivingFrame();
     }
     if (Has(path, "spsp~setzoom")) {
         if (index < 0) return needSession();
