@@ -44,25 +44,16 @@ int Answered(ServerState& server, WebConnection& conn, int result) {
     return result;
 }
 
-int FramesetByStatus(ServerState& server, WebConnection& conn, int status, int level) {
-    switch (status) {
-        case MayDrive:
-            return SendFramesetPage(server, conn, false);
-        case Waiting:
-            return SendFramesetPage(server, conn, level <= Operator);
-        case NotAdmitted:
-            return SendLoginQueuePage(server, conn);
-        default:
-            return NotAvailable(server, conn);
-    }
-}
+using FrameSender = int (*)(ServerState&, WebConnection&, bool waiting);
 
-int DrivingByStatus(ServerState& server, WebConnection& conn, int status, int level) {
+// The frameset or the driving frame by drive status: a visitor who is not admitted gets the
+// login queue page instead.
+int ByStatus(ServerState& server, WebConnection& conn, int status, int level, FrameSender send) {
     switch (status) {
         case MayDrive:
-            return SendDrivingFrame(server, conn, false);
+            return send(server, conn, false);
         case Waiting:
-            return SendDrivingFrame(server, conn, level <= Operator);
+            return send(server, conn, level <= Operator);
         case NotAdmitted:
             return SendLoginQueuePage(server, conn);
         default:
@@ -107,7 +98,7 @@ int LoginRequest(ServerState& server, WebConnection& conn) {
     conn.session = index;
     s.frameState = 6;
     const int status = GetDriveStatus(server, index);
-    return Answered(server, conn, FramesetByStatus(server, conn, status, s.level));
+    return Answered(server, conn, ByStatus(server, conn, status, s.level, SendFramesetPage));
 }
 
 // The session commands, tested in order; every one needs a session.
@@ -121,13 +112,17 @@ int Command(ServerState& server, WebConnection& conn, const std::string& path, b
     auto needSession = [&]() { return Refuse(server, conn, PageFile::AuthenticationFailed); };
     auto session = [&]() -> WebSession& { return server.sessions[index]; };
     auto status = [&]() { return GetDriveStatus(server, index); };
-
-    if (Has(path, "spsp~frame2?")) {
-        if (index < 0) return needSession();
+    // The driving frame alone; it refreshes while a visitor who may drive waits for a turn.
+    auto drivingFrame = [&]() {
         const int st = status();
         return Answered(
             server, conn,
             SendDrivingFrame(server, conn, st == Waiting && session().level <= Operator));
+    };
+
+    if (Has(path, "spsp~frame2?")) {
+        if (index < 0) return needSession();
+        return drivingFrame();
     }
     if (Has(path, "spsp~frame21?")) {
         if (index < 0) return needSession();
@@ -146,7 +141,8 @@ int Command(ServerState& server, WebConnection& conn, const std::string& path, b
     if (Has(path, "spsp~loginqueue") || Has(path, "spsp~refresh")) {
         if (index < 0) return needSession();
         SetAction(session(), Has(path, "spsp~loginqueue") ? 103 : 100);
-        return Answered(server, conn, FramesetByStatus(server, conn, status(), session().level));
+        return Answered(server, conn,
+                        ByStatus(server, conn, status(), session().level, SendFramesetPage));
     }
     const bool move = Has(path, "spsp~move") || Has(path, "spsp~forward") ||
                       Has(path, "spsp~back") || Has(path, "spsp~left") || Has(path, "spsp~right") ||
@@ -161,30 +157,30 @@ int Command(ServerState& server, WebConnection& conn, const std::string& path, b
             ReadFormParameters(server, conn);
             ExecuteWebMove(server, conn);
         }
-        return Answered(server, conn, DrivingByStatus(server, conn, st, session().level));
+        return Answered(server, conn,
+                        ByStatus(server, conn, st, session().level, SendDrivingFrame));
     }
     if (Has(path, "spsp~sendmessage")) {
         if (index < 0) return needSession();
         SetAction(session(), isPost ? 104 : 105);
         if (isPost && ReadFormParameters(server, conn) < 0)
             return SendPreloaded(server, conn, PageFile::MessageFailedBadWord);
-        return Answered(server, conn, DrivingByStatus(server, conn, status(), session().level));
+        return Answered(server, conn,
+                        ByStatus(server, conn, status(), session().level, SendDrivingFrame));
     }
     if (Has(path, "spsp~usermessages?") || Has(path, "spsp~logbook?")) {
         if (index < 0) return needSession();
         const bool logbook = !Has(path, "spsp~usermessages?");
         SetAction(session(), logbook ? (isGet ? 107 : 106) : (isGet ? 109 : 108));
         session().logbookFlag = logbook;
-        const int st = status();
-        return Answered(
-            server, conn,
-            SendDrivingFrame(server, conn, st == Waiting && session().level <= Operator));
+        return drivingFrame();
     }
     if (Has(path, "spsp~setzoom")) {
         if (index < 0) return needSession();
         SetAction(session(), isGet ? 113 : 112);
         if (!isGet) ReadFormParameters(server, conn);
-        return Answered(server, conn, DrivingByStatus(server, conn, status(), session().level));
+        return Answered(server, conn,
+                        ByStatus(server, conn, status(), session().level, SendDrivingFrame));
     }
     if (Has(path, "~image")) {
         if (index < 0) return needSession();

@@ -11,22 +11,12 @@
 namespace web {
 namespace {
 
-constexpr int kFrameBuffer = 19488;
 constexpr int kLogbookBuffer = 65535;
 
-constexpr char kTooLong[] =
-    "File %s is too long. Please shorten it and restart the program.\nProgram will terminate now.";
 constexpr char kOverflow[] = "Buffer overflow while updating file %s.\nProgram will terminate now.";
-constexpr char kReplaceError[] = "Error %d while updating file %s.\nProgram will terminate now.";
 constexpr char kLogbookError[] =
     "Internal error %d (buffer size miscalculation) while updating file %s.\nProgram will "
     "terminate now.";
-
-std::string WithCode(const char* pattern, int code, const std::string& path) {
-    char buf[1024];
-    std::snprintf(buf, sizeof buf, pattern, code, path.c_str());
-    return buf;
-}
 
 WebSession& SessionOf(ServerState& server, const WebConnection& conn) {
     return server.sessions[conn.session];
@@ -62,16 +52,6 @@ std::string ServerMessage(ServerState& server, WebConnection& conn, int status, 
     return {};
 }
 
-// Copies a template under its lock; false (after the message) when it exceeds the work buffer.
-bool CopyTemplate(ServerState& server, PageFile f, int capacity, std::string& out) {
-    out = server.File(f).Copy();
-    if (static_cast<int>(out.size()) + 1 > capacity) {
-        server.Fail(FormatText(kTooLong, server.PathOf(f)));
-        return false;
-    }
-    return true;
-}
-
 // Replaces "SERVMESG" by the server message (with the action text in front in the messages
 // frame). 0, or the failure result.
 int PutServerMessage(ServerState& server, WebConnection& conn, PageFile f, std::string& page,
@@ -89,11 +69,8 @@ int PutServerMessage(ServerState& server, WebConnection& conn, PageFile f, std::
         server.Fail(FormatText(kOverflow, path));
         return -1;
     }
-    r = ReplaceInBuffer(page, capacity, message, static_cast<int>(at), 8);
-    if (r < 0) {
-        server.Fail(WithCode(kReplaceError, r, path));
+    if (ReplaceInPage(server, page, capacity, message, static_cast<int>(at), 8, path) < 0)
         return -1;
-    }
     return 0;
 }
 
@@ -135,15 +112,16 @@ int SendStatusFrame(ServerState& server, WebConnection& conn) {
 
 int SendMessagesFrame(ServerState& server, WebConnection& conn) {
     std::string page;
-    if (!CopyTemplate(server, PageFile::Frame22, kFrameBuffer, page)) return -1;
-    if (int r = PutServerMessage(server, conn, PageFile::Frame22, page, kFrameBuffer, false); r < 0)
+    if (!CopyTemplate(server, PageFile::Frame22, kPageWorkBuffer, page)) return -1;
+    if (int r = PutServerMessage(server, conn, PageFile::Frame22, page, kPageWorkBuffer, false);
+        r < 0)
         return r;
     auto at = page.find("USRMESG");
     if (at != std::string::npos) {
         std::string lines;
         const std::string messages = server.File(PageFile::MessageFile).Copy();
         std::size_t i = 0;
-        const std::size_t room = kFrameBuffer - 1 - (page.size() - 7);
+        const std::size_t room = kPageWorkBuffer - 1 - (page.size() - 7);
         while (i < messages.size()) {
             std::size_t end = messages.find_first_of("\r\n", i);
             bool ended = end != std::string::npos;
@@ -181,7 +159,7 @@ int SendLogbookFrame(ServerState& server, WebConnection& conn) {
         }
         int r = ReplaceInBuffer(page, kLogbookBuffer, log, static_cast<int>(at), 0);
         if (r < 0) {
-            server.Fail(WithCode(kLogbookError, r, path));
+            server.Fail(FormatCode(kLogbookError, r, path));
             return r;
         }
     }
@@ -191,7 +169,7 @@ int SendLogbookFrame(ServerState& server, WebConnection& conn) {
 int SendViewerFrame(ServerState& server, WebConnection& conn, int which, bool waiting) {
     const PageFile f = which == 1 ? PageFile::Frame3Refr : PageFile::Frame3RefrMsg;
     std::string page;
-    if (!CopyTemplate(server, f, kFrameBuffer, page)) return -1;
+    if (!CopyTemplate(server, f, kPageWorkBuffer, page)) return -1;
     WebSession& s = SessionOf(server, conn);
     const bool refresh = waiting && s.frameState != 0;
     s.frameState = refresh ? 5 : 6;

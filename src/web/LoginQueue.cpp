@@ -65,6 +65,37 @@ std::string Seconds(double value) {
     return buf;
 }
 
+// What lies ahead of a visitor in the queue.
+struct Ahead {
+    bool known = true;  // false: someone ahead may drive for a time nobody knows
+    double shares = 0;  // the time shares of those who count
+    int counted = 0;    // how many of those hold a driver's place
+    int passed = 0;     // the sessions ahead
+};
+
+// The queue ahead of a visitor at level: up to session, or all of it for -1.
+Ahead LookAhead(const ServerState& server, int level, int session) {
+    const QueueOrder order = OrderQueue(server);
+    const std::time_t now = server.clock.NowSeconds();
+    const int drivers = server.settings.maxParallelDrivers;
+    const int freeze = server.settings.poweroperatorToFreeze;
+    Ahead a;
+    int p = 0;
+    for (; p < kSessionCount && order[p] >= 0 && order[p] != session; ++p) {
+        const WebSession& x = server.sessions[order[p]];
+        if (p >= drivers - 1 && (x.level == Administrator ||
+                                 (x.level < level && x.level == PowerOperator && freeze == 1))) {
+            a.known = false;
+            return a;
+        }
+        const bool counts = x.level >= level || (x.level == PowerOperator && freeze == 0);
+        if (p < drivers && counts) ++a.counted;
+        if (counts) a.shares += TimeShare(x, now);
+    }
+    a.passed = p;
+    return a;
+}
+
 }  // namespace
 
 QueueOrder OrderQueue(const ServerState& server) {
@@ -121,46 +152,18 @@ int GetDriveStatus(ServerState& server, int session) {
 }
 
 std::string EstimateWaitForNewcomer(const ServerState& server) {
-    const QueueOrder order = OrderQueue(server);
-    const std::time_t now = server.clock.NowSeconds();
-    const int drivers = server.settings.maxParallelDrivers;
-    const int freeze = server.settings.poweroperatorToFreeze;
-    double sum = 0;
-    int n = 0, p = 0;
-    for (; p < kSessionCount && order[p] >= 0; ++p) {
-        const WebSession& x = server.sessions[order[p]];
-        const int l = x.level;
-        if (p >= drivers - 1 && (l == Administrator || (l == PowerOperator && freeze == 1)))
-            return kUnknownWait;
-        const bool counts = l >= Operator || (l == PowerOperator && freeze == 0);
-        if (p < drivers && counts) ++n;
-        if (counts) sum += TimeShare(x, now);
-    }
-    if (p < drivers) return kNoWait;
-    if (n == 0) return kUnknownWait;
-    return Seconds(sum / n);
+    const Ahead a = LookAhead(server, Operator, -1);
+    if (!a.known) return kUnknownWait;
+    if (a.passed < server.settings.maxParallelDrivers) return kNoWait;
+    if (a.counted == 0) return kUnknownWait;
+    return Seconds(a.shares / a.counted);
 }
 
 std::string EstimateWaitForSession(const ServerState& server, int session) {
     if (session < 0) return kUnknownSeconds;
-    const QueueOrder order = OrderQueue(server);
-    const std::time_t now = server.clock.NowSeconds();
-    const int drivers = server.settings.maxParallelDrivers;
-    const int freeze = server.settings.poweroperatorToFreeze;
-    const WebSession& s = server.sessions[session];
-    double sum = 0;
-    int n = 0;
-    for (int p = 0; p < kSessionCount && order[p] >= 0 && order[p] != session; ++p) {
-        const WebSession& x = server.sessions[order[p]];
-        if (p >= drivers - 1 && (x.level == Administrator ||
-                                 (x.level < s.level && x.level == PowerOperator && freeze == 1)))
-            return kUnknownWait;
-        const bool counts = x.level >= s.level || (x.level == PowerOperator && freeze == 0);
-        if (p < drivers && counts) ++n;
-        if (counts) sum += TimeShare(x, now);
-    }
-    if (n == 0) return kUnknownWait;
-    return Seconds(sum / n);
+    const Ahead a = LookAhead(server, server.sessions[session].level, session);
+    if (!a.known || a.counted == 0) return kUnknownWait;
+    return Seconds(a.shares / a.counted);
 }
 
 std::string RemainingDriveTime(const ServerState& server, int session) {
@@ -190,30 +193,18 @@ constexpr char kEstimateMarker[] =
     "<!-- Estimated time in login queue - Do not delete or modify this line -->";
 constexpr char kRefreshMarker[] =
     "<!-- Login queue refresh rate - Do not delete or modify this line -->";
-constexpr char kTooLong[] =
-    "File %s is too long. Please shorten it and restart the program.\nProgram will terminate now.";
 constexpr char kEstimateOverflow[] =
     "Internal error while updating file %s. Buffer overflow.\nProgram will terminate now.";
-constexpr char kReplaceError[] = "Error %d while updating file %s.\nProgram will terminate now.";
 constexpr char kNumberingError[] =
     "Internal error %d while updating file %s. Please shorten it and restart the "
     "program.\nProgram will terminate now.";
-constexpr int kWorkBuffer = 19488;
 
-std::string WithCode(const char* pattern, int code, const std::string& path) {
-    char buf[1024];
-    std::snprintf(buf, sizeof buf, pattern, code, path.c_str());
-    return buf;
-}
 }  // namespace
 
 int SendLoginQueuePage(ServerState& server, WebConnection& conn) {
     const std::string& path = server.PathOf(PageFile::LoginQueue);
-    std::string page = server.File(PageFile::LoginQueue).Copy();
-    if (static_cast<int>(page.size()) + 1 > kWorkBuffer) {
-        server.Fail(FormatText(kTooLong, path));
-        return -1;
-    }
+    std::string page;
+    if (!CopyTemplate(server, PageFile::LoginQueue, kPageWorkBuffer, page)) return -1;
     std::string action;
     if (MakeActionText(server, conn, NotAdmitted, action, 1024) < 0) return -1;
     auto at = page.find(kEstimateMarker);
@@ -223,27 +214,21 @@ int SendLoginQueuePage(ServerState& server, WebConnection& conn) {
             server.Fail(FormatText(kEstimateOverflow, path));
             return -1;
         }
-        int r = ReplaceInBuffer(page, kWorkBuffer, estimate, static_cast<int>(at),
-                                static_cast<int>(sizeof kEstimateMarker - 1));
-        if (r < 0) {
-            server.Fail(WithCode(kReplaceError, r, path));
-            return r;
-        }
+        int r = ReplaceInPage(server, page, kPageWorkBuffer, estimate, static_cast<int>(at),
+                              static_cast<int>(sizeof kEstimateMarker - 1), path);
+        if (r < 0) return r;
     }
     at = page.find(kRefreshMarker);
     if (at != std::string::npos) {
         std::string rate =
             " " + std::to_string(server.settings.pageRefreshRateInSec) + " second(s) ";
-        int r = ReplaceInBuffer(page, kWorkBuffer, rate, static_cast<int>(at),
-                                static_cast<int>(sizeof kRefreshMarker - 1));
-        if (r < 0) {
-            server.Fail(WithCode(kReplaceError, r, path));
-            return r;
-        }
+        int r = ReplaceInPage(server, page, kPageWorkBuffer, rate, static_cast<int>(at),
+                              static_cast<int>(sizeof kRefreshMarker - 1), path);
+        if (r < 0) return r;
     }
-    int r = NumberLinks(page, kWorkBuffer, server.linkCounter);
+    int r = NumberLinks(page, kPageWorkBuffer, server.linkCounter);
     if (r < 0) {
-        server.Fail(WithCode(kNumberingError, r, path));
+        server.Fail(FormatCode(kNumberingError, r, path));
         return r;
     }
     return SendPage(server, conn, page, path, true, server.settings.pageRefreshRateInSec);

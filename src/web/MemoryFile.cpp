@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "core/AtomicFile.h"
+#include "core/Paths.h"
 
 namespace web {
 namespace {
@@ -21,17 +22,9 @@ constexpr char kCannotWrite[] =
     "Error: Could not open file %s for writing.\nPlease make sure that you have appropriate "
     "rights to write to disk and restart the program.\nProgram will terminate now.";
 
-std::string WithPath(const char* pattern, const std::string& path) {
-    std::string text(pattern);
-    auto at = text.find("%s");
-    if (at != std::string::npos) text.replace(at, 2, path);
-    return text;
-}
-
 // 1 read, 0 missing, -1 read error. At most maxBytes are kept.
 int ReadFile(const std::string& path, std::string& out, std::size_t maxBytes) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    if (!core::IsRegularFile(path)) return 0;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return 0;
     out.clear();
@@ -52,12 +45,25 @@ int ReadFile(const std::string& path, std::string& out, std::size_t maxBytes) {
 
 }  // namespace
 
+std::string FormatText(const char* pattern, const std::string& arg) {
+    std::string text(pattern);
+    auto at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, arg);
+    return text;
+}
+
+std::string FormatCode(const char* pattern, int code, const std::string& path) {
+    char buf[1024];
+    std::snprintf(buf, sizeof buf, pattern, code, path.c_str());
+    return buf;
+}
+
 std::unique_ptr<MemoryFile> LoadMemoryFile(const std::string& path, const ErrorSink& error) {
     std::string text;
     int r = ReadFile(path, text, static_cast<std::size_t>(64) << 20);
     if (r == 0) return nullptr;
     if (r < 0) {
-        if (error) error(WithPath(kReadError, path));
+        if (error) error(FormatText(kReadError, path));
         return nullptr;
     }
     int capacity = static_cast<int>(text.size()) + 1;
@@ -77,7 +83,7 @@ std::unique_ptr<MemoryFile> LoadMemoryFileWithCapacity(const std::string& path, 
     int r = ReadFile(path, text, static_cast<std::size_t>(capacity - 1));
     if (r == 0) return nullptr;
     if (r < 0) {
-        if (error) error(WithPath(kReadError, path));
+        if (error) error(FormatText(kReadError, path));
         return nullptr;
     }
     return std::make_unique<MemoryFile>(std::move(text), capacity);
@@ -85,7 +91,7 @@ std::unique_ptr<MemoryFile> LoadMemoryFileWithCapacity(const std::string& path, 
 
 bool SaveMemoryFile(MemoryFile* file, const std::string& path, const ErrorSink& error) {
     if (!file) {
-        if (error) error(WithPath(kInvalidDescriptor, path));
+        if (error) error(FormatText(kInvalidDescriptor, path));
         return false;
     }
     std::string copy;
@@ -95,7 +101,7 @@ bool SaveMemoryFile(MemoryFile* file, const std::string& path, const ErrorSink& 
         file->changed = false;
     }
     if (core::WriteFileAtomically(path, copy) != 0) {
-        if (error) error(WithPath(kCannotWrite, path));
+        if (error) error(FormatText(kCannotWrite, path));
         std::lock_guard guard(file->Lock());
         file->changed = true;
         return false;

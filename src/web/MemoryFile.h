@@ -13,6 +13,11 @@ namespace web {
 // Reports a failure to the operator (a box captioned "SandPiper").
 using ErrorSink = std::function<void(const std::string& text)>;
 
+// The text with its first "%s" replaced by arg.
+std::string FormatText(const char* pattern, const std::string& arg);
+// The text with its "%d" and "%s" (in that order) replaced by code and path.
+std::string FormatCode(const char* pattern, int code, const std::string& path);
+
 class MemoryFile {
 public:
     MemoryFile(std::string text, int capacity) : text_(std::move(text)), capacity_(capacity) {}

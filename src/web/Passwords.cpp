@@ -6,9 +6,6 @@
 #include <cctype>
 
 namespace web {
-namespace {
-constexpr char kPasswordSection[] = "PASSWORD";
-}
 
 std::string ProtectPassword(const std::string& password) {
     if (sodium_init() < 0) return {};

@@ -8,6 +8,9 @@
 
 namespace web {
 
+// The profile section of the user table.
+inline constexpr char kPasswordSection[] = "PASSWORD";
+
 // The protected form of a password, or empty when hashing failed.
 std::string ProtectPassword(const std::string& password);
 bool PasswordMatches(const std::string& stored, const std::string& typed);

@@ -18,6 +18,12 @@ int Hex(char c) {
 
 }  // namespace
 
+std::string LowerCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
 std::string GetRequestWord(std::string_view request, int n) {
     std::size_t i = 0;
     // The request is NUL-terminated text: a NUL ends it.
@@ -41,8 +47,7 @@ bool IsRequestComplete(std::string_view request) {
     std::size_t sep = request.find("\r\n\r\n");
     if (sep == std::string_view::npos) sep = request.find("\n\n");
     if (sep == std::string_view::npos) return false;
-    std::string lower(request);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = LowerCase(request);
     auto at = lower.find("content-length:");
     if (at == std::string::npos) return true;
     const char* p = lower.c_str() + at + 15;
@@ -56,24 +61,28 @@ bool IsRequestComplete(std::string_view request) {
     return count >= length;
 }
 
-void DecodeFormBody(std::string& request) {
+std::string DecodeFormText(std::string_view text, bool fieldsToLines) {
     std::string out;
-    out.reserve(request.size());
-    for (std::size_t i = 0; i < request.size(); ++i) {
-        char c = request[i];
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
         if (c == '+') {
             out += ' ';
-        } else if (c == '&') {
+        } else if (c == '&' && fieldsToLines) {
             out += '\n';
-        } else if (c == '%' && i + 2 < request.size() && Hex(request[i + 1]) >= 0 &&
-                   Hex(request[i + 2]) >= 0) {
-            out += static_cast<char>(Hex(request[i + 1]) * 16 + Hex(request[i + 2]));
+        } else if (c == '%' && i + 2 < text.size() && Hex(text[i + 1]) >= 0 &&
+                   Hex(text[i + 2]) >= 0) {
+            out += static_cast<char>(Hex(text[i + 1]) * 16 + Hex(text[i + 2]));
             i += 2;
         } else if (c != '\r') {
             out += c;
         }
     }
-    request.swap(out);
+    return out;
+}
+
+void DecodeFormBody(std::string& request) {
+    request = DecodeFormText(request, true);
 }
 
 }  // namespace web

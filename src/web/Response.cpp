@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "web/Logs.h"
+#include "web/Request.h"
 #include "web/ServerState.h"
 
 namespace web {
@@ -19,16 +20,14 @@ constexpr char kHeaderTooLong[] =
 constexpr char kTooManyReferences[] =
     "File %s is too long or contains too many references. Please shorten it and restart the "
     "program.\nProgram will terminate now.";
+constexpr char kTooLong[] =
+    "File %s is too long. Please shorten it and restart the program.\nProgram will terminate now.";
+constexpr char kReplaceError[] = "Error %d while updating file %s.\nProgram will terminate now.";
 
 constexpr char kNoSlotBody[] =
     "<html><head></head><body>400 Unable to satisfy request now - TRY IN A FEW SECONDS "
     "!!!</body></html>\r\n";
 constexpr char kSiteBody[] = "<html><head></head><body>403 Authorization Failure</body></html>\r\n";
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // The real path of a file, or empty when it does not exist.
 std::string Resolved(const std::string& path) {
@@ -67,7 +66,7 @@ int SendPage(ServerState& server, WebConnection& conn, std::string_view body,
     }
     std::string header = "HTTP/1.0 200 Okay\r\n";
     // Letter case is ignored, so that the site's NOCAMERA.GIF is sent as a picture too.
-    const std::string type = Lower(path);
+    const std::string type = LowerCase(path);
     if (type.find(".jpg") != std::string::npos || type.find(".jpeg") != std::string::npos)
         header += "Content-type:image/jpeg\r\n";
     else if (type.find(".gif") != std::string::npos)
@@ -101,6 +100,22 @@ int SendMemoryFile(ServerState& server, WebConnection& conn, const MemoryFile& f
     return SendPage(server, conn, numbered, path, refresh, seconds);
 }
 
+bool CopyTemplate(ServerState& server, PageFile f, int capacity, std::string& out) {
+    out = server.File(f).Copy();
+    if (static_cast<int>(out.size()) + 1 > capacity) {
+        server.Fail(FormatText(kTooLong, server.PathOf(f)));
+        return false;
+    }
+    return true;
+}
+
+int ReplaceInPage(ServerState& server, std::string& page, int capacity, std::string_view text,
+                  int position, int count, const std::string& path) {
+    const int r = ReplaceInBuffer(page, capacity, text, position, count);
+    if (r < 0) server.Fail(FormatCode(kReplaceError, r, path));
+    return r;
+}
+
 int ServeStaticFile(ServerState& server, WebConnection& conn, const std::string& path) {
     std::unique_ptr<MemoryFile> loaded;
     {
@@ -119,17 +134,10 @@ int ServeStaticFile(ServerState& server, WebConnection& conn, const std::string&
     }
     const MemoryFile& file = loaded ? *loaded : server.File(PageFile::FileNotAvailable);
     if (!loaded) WriteSecurityLog(server, conn);
-    if (Lower(path).find(".htm") != std::string::npos)
+    if (LowerCase(path).find(".htm") != std::string::npos)
         return SendMemoryFile(server, conn, file, path, false, 0);
     std::string body = file.Copy();
     return SendPage(server, conn, body, path, false, 0);
-}
-
-std::string FormatText(const char* pattern, const std::string& arg) {
-    std::string text(pattern);
-    auto at = text.find("%s");
-    if (at != std::string::npos) text.replace(at, 2, arg);
-    return text;
 }
 
 }  // namespace web

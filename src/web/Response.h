@@ -10,6 +10,7 @@ namespace web {
 struct ServerState;
 struct WebConnection;
 class MemoryFile;
+enum class PageFile;
 
 // The only way a body leaves the server. Returns the response length, or -1 after a message.
 int SendPage(ServerState& server, WebConnection& conn, std::string_view body,
@@ -19,6 +20,14 @@ int SendMemoryFile(ServerState& server, WebConnection& conn, const MemoryFile& f
                    const std::string& path, bool refresh, int seconds);
 // A plain file below the site folder, or the FileNotAvailable page.
 int ServeStaticFile(ServerState& server, WebConnection& conn, const std::string& path);
+
+// Generated pages are built in a work buffer of this many bytes (with the NUL).
+inline constexpr int kPageWorkBuffer = 19488;
+// Copies the template of f; false (after the message) when it exceeds capacity.
+bool CopyTemplate(ServerState& server, PageFile f, int capacity, std::string& out);
+// ReplaceInBuffer on a generated page; a failure is reported for path and its result returned.
+int ReplaceInPage(ServerState& server, std::string& page, int capacity, std::string_view text,
+                  int position, int count, const std::string& path);
 
 // The refusals of the accept path, written in one piece.
 std::string RefusalNoSlot();

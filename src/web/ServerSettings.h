@@ -61,6 +61,20 @@ inline constexpr int kMessageFileCapacity = 10000;
 inline constexpr int kLogFileCapacity = 65535;
 inline constexpr int kSecurityLogCapacity = 1048575;
 
+// The fixed capacity of the three logs; 0 for the other page files, which are held whole.
+constexpr int LogCapacity(PageFile f) {
+    switch (f) {
+        case PageFile::MessageFile:
+            return kMessageFileCapacity;
+        case PageFile::LogFile:
+            return kLogFileCapacity;
+        case PageFile::SecurityLogFile:
+            return kSecurityLogCapacity;
+        default:
+            return 0;
+    }
+}
+
 struct ServerPaths {
     std::string rootDir;
     std::string sendDir;

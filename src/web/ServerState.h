@@ -85,7 +85,4 @@ struct ServerState {
     }
 };
 
-// The text with its first "%s" replaced by arg.
-std::string FormatText(const char* pattern, const std::string& arg);
-
 }  // namespace web

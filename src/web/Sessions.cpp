@@ -4,18 +4,11 @@
 #include <cctype>
 
 #include "web/Passwords.h"
+#include "web/Request.h"
 #include "web/ServerState.h"
 
 namespace web {
 namespace {
-
-constexpr char kPasswordSection[] = "PASSWORD";
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 int SessionOfAddress(const SessionTable& table, const std::string& address) {
     if (address.empty()) return -1;
@@ -30,11 +23,14 @@ int FirstFree(const SessionTable& table) {
     return -1;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+// The address's session, or a free one for a new visitor; -1 when the table is full. A login
+// under the name the session already has is a repeated one.
+int ClaimSession(const SessionTable& table, const std::string& address, const std::string& name,
+                 bool& isNew) {
+    const int i = SessionOfAddress(table, address);
+    if (i < 0) return FirstFree(table);
+    if (table[i].loginName == name) isNew = false;
+    return i;
 }
 
 // The country field: up to "CountryVal=" (URL-decoded) or up to the first blank.
@@ -51,19 +47,7 @@ std::string ReadCountry(std::string_view text) {
             if (c == '\0' || c == '\r' || c == '\n') break;
             raw += c;
         }
-        std::string decoded;
-        for (std::size_t i = 0; i < raw.size(); ++i) {
-            char c = raw[i];
-            if (c == '+') {
-                decoded += ' ';
-            } else if (c == '%' && i + 2 < raw.size() + 0 && HexDigit(raw[i + 1]) >= 0 &&
-                       HexDigit(raw[i + 2]) >= 0) {
-                decoded += static_cast<char>(HexDigit(raw[i + 1]) * 16 + HexDigit(raw[i + 2]));
-                i += 2;
-            } else if (c != '\r') {
-                decoded += c;
-            }
-        }
+        std::string decoded = DecodeFormText(raw, false);
         while (!decoded.empty() && decoded.back() == ' ') decoded.pop_back();
         return decoded;
     }
@@ -105,11 +89,11 @@ std::string ReadNameField(std::string_view text, std::string_view name, std::siz
 }
 
 int CheckForbiddenTerms(const core::Profile& profile, std::string_view text, std::string& term) {
-    const std::string lower = Lower(text);
+    const std::string lower = LowerCase(text);
     int count = profile.GetInt(kFilterSection, "forbiddenTermNum", 0);
     for (int i = 1; i <= count && i <= 10000; ++i) {
         std::string t =
-            Lower(profile.GetString(kFilterSection, "forbiddenTerm" + std::to_string(i)));
+            LowerCase(profile.GetString(kFilterSection, "forbiddenTerm" + std::to_string(i)));
         if (!t.empty() && lower.find(t) != std::string::npos) {
             term = t;
             return -1;
@@ -142,13 +126,8 @@ int Login(ServerState& server, WebConnection& conn, bool& isNew) {
         std::string term;
         if (cfg.checkScreenName == 1 && CheckForbiddenTerms(server.profile, screenName, term) < 0)
             return -2;
-        int i = SessionOfAddress(table, conn.peerAddress);
-        if (i >= 0) {
-            if (table[i].loginName == screenName) isNew = false;
-        } else {
-            i = FirstFree(table);
-            if (i < 0) return -3;
-        }
+        const int i = ClaimSession(table, conn.peerAddress, screenName, isNew);
+        if (i < 0) return -3;
         WebSession& s = table[i];
         s.lastAccess = now;
         s.address = conn.peerAddress;
@@ -180,13 +159,8 @@ int Login(ServerState& server, WebConnection& conn, bool& isNew) {
             std::string storedPass = p.GetString(kPasswordSection, "Password" + n).substr(0, 511);
             if (storedName.empty() || storedPass.empty() || storedName != user) continue;
             if (!PasswordMatches(storedPass, password)) continue;
-            int i = SessionOfAddress(table, conn.peerAddress);
-            if (i >= 0) {
-                if (table[i].loginName == user) isNew = false;
-            } else {
-                i = FirstFree(table);
-                if (i < 0) return -3;
-            }
+            const int i = ClaimSession(table, conn.peerAddress, user, isNew);
+            if (i < 0) return -3;
             WebSession& s = table[i];
             s.address = conn.peerAddress;
             s.loginName = user;

@@ -1,8 +1,9 @@
 // Tag expansion, link numbering and buffer replacement.
 #include "web/Templates.h"
 
-#include <cctype>
 #include <cstdlib>
+
+#include "web/Request.h"
 
 namespace web {
 namespace {
@@ -92,13 +93,6 @@ std::string ValueOf(const core::Profile& p, const TagDef& t) {
     }
 }
 
-std::string WithPath(const char* pattern, const std::string& path) {
-    std::string text(pattern);
-    auto at = text.find("%s");
-    if (at != std::string::npos) text.replace(at, 2, path);
-    return text;
-}
-
 }  // namespace
 
 int TagTable::Build(const core::Profile& profile, const ErrorSink& error) {
@@ -120,10 +114,8 @@ std::string TagTable::Value(int index) const {
 
 int ExpandTags(const TagTable& tags, std::string_view text, const std::string& path,
                std::string& out, int capacity, const ErrorSink& error) {
-    std::string lower = path;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     out.clear();
-    if (lower.find(".htm") == std::string::npos) {
+    if (LowerCase(path).find(".htm") == std::string::npos) {
         out.assign(text);
         return static_cast<int>(out.size()) + 1;
     }
@@ -137,7 +129,7 @@ int ExpandTags(const TagTable& tags, std::string_view text, const std::string& p
         auto close = text.find("?>", dollar + 1);
         if (close == std::string_view::npos) break;
         if (out.size() + (open - pos) > room) {
-            if (error) error(WithPath(kNoRoom, path));
+            if (error) error(FormatText(kNoRoom, path));
             break;
         }
         out.append(text.substr(pos, open - pos));
@@ -148,7 +140,7 @@ int ExpandTags(const TagTable& tags, std::string_view text, const std::string& p
         if (end != number.c_str() && index >= 0 && index < kTagCount) {
             std::string v = tags.Value(static_cast<int>(index));
             if (out.size() + v.size() > room) {
-                if (error) error(WithPath(kNoRoomForTag, path));
+                if (error) error(FormatText(kNoRoomForTag, path));
                 pos = open;
                 break;
             }
@@ -157,7 +149,7 @@ int ExpandTags(const TagTable& tags, std::string_view text, const std::string& p
         pos = close + 2;
     }
     if (out.size() + (text.size() - pos) > room) {
-        if (error) error(WithPath(kNoRoom, path));
+        if (error) error(FormatText(kNoRoom, path));
         return -1;
     }
     out.append(text.substr(pos));

@@ -39,6 +39,19 @@ bool ReadNumber(std::string_view text, std::string_view name, int& value) {
     return true;
 }
 
+bool Has(std::string_view text, std::string_view word) {
+    return text.find(word) != std::string_view::npos;
+}
+
+// The move of a button named in text (200 left, 201 right, 202 back, 203 forward), or 0.
+int ButtonMove(std::string_view text) {
+    if (Has(text, "spsp~forward")) return 203;
+    if (Has(text, "spsp~back")) return 202;
+    if (Has(text, "spsp~left")) return 200;
+    if (Has(text, "spsp~right")) return 201;
+    return 0;
+}
+
 int Sector(int x, int y) {
     if ((86 - x) * (86 - x) + (38 - y) * (38 - y) <= 225) return 204;
     const double o = 1.094 * x - 55.9, t = -1.011 * x + 124.33;
@@ -53,21 +66,12 @@ int Sector(int x, int y) {
 int ParseMoveForm(const WebConnection& conn) {
     const std::string_view request = conn.request;
     const std::string path = GetRequestWord(request, 2);
-    auto has = [](std::string_view text, const char* word) {
-        return text.find(word) != std::string_view::npos;
-    };
-    if (!has(path, "spsp~move")) {
-        if (has(path, "spsp~forward")) return 203;
-        if (has(path, "spsp~back")) return 202;
-        if (has(path, "spsp~left")) return 200;
-        if (has(path, "spsp~right")) return 201;
-        return 204;
+    if (!Has(path, "spsp~move")) {
+        const int button = ButtonMove(path);
+        return button != 0 ? button : 204;
     }
-    if (has(request, "spsp~forward")) return 203;
-    if (has(request, "spsp~back")) return 202;
-    if (has(request, "spsp~left")) return 200;
-    if (has(request, "spsp~right")) return 201;
-    if (has(request, "spsp~stop_grabimg")) return 204;
+    if (const int button = ButtonMove(request); button != 0) return button;
+    if (Has(request, "spsp~stop_grabimg")) return 204;
     int x = 0, y = 0;
     const bool hasY = ReadNumber(request, "y=", y);
     if (ReadNumber(request, "move.x=", x)) return hasY ? Sector(x, y) : 204;
@@ -123,28 +127,16 @@ void ExecuteWebMove(ServerState& server, WebConnection& conn) {
     if (conn.session < 0 || !server.drive) return;
     const int code = server.sessions[conn.session].actionCode;
     if ((code >= 200 && code <= 203) || code == 205) server.drive->ApplyPowerLevel();
+    // 200..204 are the buttons and sectors, 205 on the user programs.
+    constexpr MoveCode kButtonMoves[] = {MoveCode::Left, MoveCode::Right, MoveCode::Back,
+                                         MoveCode::Forward, MoveCode::Stop};
     int move;
-    switch (code) {
-        case 200:
-            move = static_cast<int>(MoveCode::Left);
-            break;
-        case 201:
-            move = static_cast<int>(MoveCode::Right);
-            break;
-        case 202:
-            move = static_cast<int>(MoveCode::Back);
-            break;
-        case 203:
-            move = static_cast<int>(MoveCode::Forward);
-            break;
-        case 204:
-            move = static_cast<int>(MoveCode::Stop);
-            break;
-        default:
-            if (code < 205) return;
-            if (code - 205 >= static_cast<int>(server.drive->ProgramNames().size())) return;
-            move = kFirstProgram + code - 205;
-    }
+    if (code >= 200 && code <= 204)
+        move = static_cast<int>(kButtonMoves[code - 200]);
+    else if (code >= 205 && code - 205 < static_cast<int>(server.drive->ProgramNames().size()))
+        move = kFirstProgram + code - 205;
+    else
+        return;
     server.drive->StartMove(move);
 }
 
@@ -168,10 +160,7 @@ int SendControlFrame(ServerState& server, WebConnection& conn) {
         auto at = page.find(text, w);
         if (at == std::string::npos) return 0;
         int r = ReplaceInBuffer(page, capacity, " selected", static_cast<int>(at), 0);
-        if (r < 0) {
-            std::snprintf(option, sizeof option, kMarkError, r, path.c_str());
-            server.Fail(option);
-        }
+        if (r < 0) server.Fail(FormatCode(kMarkError, r, path));
         return r;
     };
     std::snprintf(option, sizeof option, ">%d sec", d.distance);

@@ -54,6 +54,14 @@ int Pending(int fd) {
     return ::ioctl(fd, FIONREAD, &n) == 0 ? n : 0;
 }
 
+// Drops what the peer sent that nobody will read, so that closing sends no reset.
+void DiscardPending(int fd) {
+    char buf[4096];
+    while (Pending(fd) > 0) {
+        if (::recv(fd, buf, sizeof buf, 0) <= 0) break;
+    }
+}
+
 bool SlotGone(int error) {
     return error == ENOTSOCK || error == EBADF || error == ECONNRESET || error == ENOTCONN ||
            error == EPIPE;
@@ -75,20 +83,10 @@ bool WebServer::LoadPageFileSet() {
     for (int i = 0; i < kPageFileCount; ++i) {
         const PageFile f = static_cast<PageFile>(i);
         const std::string& path = state_.PathOf(f);
-        std::unique_ptr<MemoryFile> file;
-        switch (f) {
-            case PageFile::MessageFile:
-                file = LoadMemoryFileWithCapacity(path, kMessageFileCapacity, true, true, s_.error);
-                break;
-            case PageFile::LogFile:
-                file = LoadMemoryFileWithCapacity(path, kLogFileCapacity, true, true, s_.error);
-                break;
-            case PageFile::SecurityLogFile:
-                file = LoadMemoryFileWithCapacity(path, kSecurityLogCapacity, true, true, s_.error);
-                break;
-            default:
-                file = LoadMemoryFile(path, s_.error);
-        }
+        const int capacity = LogCapacity(f);
+        std::unique_ptr<MemoryFile> file =
+            capacity > 0 ? LoadMemoryFileWithCapacity(path, capacity, true, true, s_.error)
+                         : LoadMemoryFile(path, s_.error);
         if (!file) {
             state_.Fail(FormatText(FormatText(kOpenFailed, path).c_str(), "rt"));
             return false;
@@ -99,10 +97,8 @@ bool WebServer::LoadPageFileSet() {
 }
 
 bool WebServer::StartWebServer() {
-    for (auto& c : slots_) {
-        c.request.reserve(kRequestBufferSize);
-        c.response.reserve(kResponseBufferSize);
-    }
+    // A response is built anew for every request; only the request buffer is kept per slot.
+    for (auto& c : slots_) c.request.reserve(kRequestBufferSize);
     state_.settings = ReadServerSettings(s_.profile);
     state_.paths = ReadServerPaths(s_.profile, state_.paths.rootDir);
     if (state_.tags.Build(s_.profile, s_.error) < 0) {
@@ -258,9 +254,7 @@ int WebServer::ProcessRead(WebConnection& c) {
             }
             // Wait for data instead of sleeping the step: same counters, same give-up times.
             pollfd p{c.fd, POLLIN, 0};
-            if (::poll(&p, 1, kStepMs) == 0 || !(p.revents & POLLIN)) {
-                // nothing arrived in this step
-            }
+            ::poll(&p, 1, kStepMs);
             ++idle;
             if (idle > kIdleLimit) {
                 CloseConnection(c);
@@ -308,10 +302,7 @@ void WebServer::SendToConnection(WebConnection& c) {
 
 void WebServer::ShutdownConnection(WebConnection& c) {
     if (c.fd < 0) return;
-    char buf[4096];
-    while (Pending(c.fd) > 0) {
-        if (::recv(c.fd, buf, sizeof buf, 0) <= 0) break;
-    }
+    DiscardPending(c.fd);
     if (::shutdown(c.fd, SHUT_RDWR) == 0) {
         c.state = ConnectionState::Closing;
     } else if (SlotGone(errno)) {
@@ -325,10 +316,7 @@ void WebServer::ShutdownConnection(WebConnection& c) {
 
 void WebServer::CloseConnection(WebConnection& c) {
     if (const int fd = c.fd.exchange(-1); fd >= 0) {
-        char buf[4096];
-        while (Pending(fd) > 0) {
-            if (::recv(fd, buf, sizeof buf, 0) <= 0) break;
-        }
+        DiscardPending(fd);
         ::close(fd);
     }
     c.state = ConnectionState::Free;

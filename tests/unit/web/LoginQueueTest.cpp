@@ -8,8 +8,7 @@ class LoginQueueTest : public WebFixture {
 protected:
     // Logs a screen-name visitor in from address and returns the session.
     int Visitor(const std::string& address, const std::string& name) {
-        bool isNew = false;
-        int s = Login(*server, Conn(address, "ScreenName=" + name), isNew);
+        const int s = LoginFrom(address, "ScreenName=" + name);
         EXPECT_GE(s, 0);
         return s;
     }

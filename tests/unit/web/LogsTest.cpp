@@ -10,8 +10,7 @@ class LogsTest : public WebFixture {
 protected:
     WebConnection& Visitor(const std::string& request) {
         WebConnection& c = Conn("10.0.0.7", request);
-        bool isNew = false;
-        c.session = Login(*server, Conn("10.0.0.7", "ScreenName=eve"), isNew);
+        c.session = LoginFrom("10.0.0.7", "ScreenName=eve");
         return c;
     }
     std::string Text(PageFile f) { return server->File(f).Copy(); }

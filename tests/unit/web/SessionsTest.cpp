@@ -5,15 +5,7 @@
 
 namespace web::test {
 
-class SessionsTest : public WebFixture {
-protected:
-    int LoginFrom(const std::string& address, const std::string& form, bool* isNew = nullptr) {
-        bool fresh = false;
-        int r = Login(*server, Conn(address, form), fresh);
-        if (isNew) *isNew = fresh;
-        return r;
-    }
-};
+class SessionsTest : public WebFixture {};
 
 TEST_F(SessionsTest, ScreenNamesAreReadAndFiltered) {
     Set("STRFILTER", "forbiddenTermNum", "1");

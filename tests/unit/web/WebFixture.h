@@ -3,9 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,6 +12,7 @@
 
 #include "core/Profile.h"
 #include "platform/Clock.h"
+#include "unit/FreshDir.h"
 #include "web/ServerState.h"
 
 namespace web::test {
@@ -21,8 +20,7 @@ namespace web::test {
 class WebFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/sp-webunit-XXXXXX";
-        root = ::mkdtemp(pattern);
+        root = unit_testing::FreshDir("sp-webunit").string();
         std::filesystem::create_directories(root + "/SIRWDOCS");
         std::filesystem::create_directories(root + "/TEMP");
         WriteFile(root + "/sandpiper.ini", "[SERVER]\nDefaultUserAuthorizationLevel=2\n");
@@ -32,12 +30,8 @@ protected:
         server->settings = ReadServerSettings(*profile);
         server->paths = ReadServerPaths(*profile, root);
         for (int i = 0; i < kPageFileCount; ++i) {
-            const int capacity = i == static_cast<int>(PageFile::MessageFile) ? kMessageFileCapacity
-                                 : i == static_cast<int>(PageFile::LogFile)   ? kLogFileCapacity
-                                 : i == static_cast<int>(PageFile::SecurityLogFile)
-                                     ? kSecurityLogCapacity
-                                     : 4096;
-            server->files[i] = std::make_unique<MemoryFile>("", capacity);
+            const int capacity = LogCapacity(static_cast<PageFile>(i));
+            server->files[i] = std::make_unique<MemoryFile>("", capacity > 0 ? capacity : 4096);
         }
     }
     void TearDown() override { std::filesystem::remove_all(root); }
@@ -54,6 +48,14 @@ protected:
         conns.back()->peerAddress = address;
         conns.back()->request = request;
         return *conns.back();
+    }
+
+    // Logs in from address with the form fields; the session or Login's refusal.
+    int LoginFrom(const std::string& address, const std::string& form, bool* isNew = nullptr) {
+        bool fresh = false;
+        const int r = Login(*server, Conn(address, form), fresh);
+        if (isNew) *isNew = fresh;
+        return r;
     }
 
     std::string root;
