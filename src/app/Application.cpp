@@ -6,6 +6,7 @@
 #include "core/BitmapFile.h"
 #include "core/OperatorLog.h"
 #include "core/Paths.h"
+#include "core/Text.h"
 #include "platform/Socket.h"
 
 namespace app {
@@ -43,13 +44,6 @@ constexpr char kCaptionStation[] = "Sand Piper Sand Piper - SP GUI";
 constexpr char kCaptionEarthSite[] = "Sand Piper Sand Piper - SP GUI - Earth site";
 constexpr char kGreeting[] = "Greetings from The Orbital League.";
 constexpr int kMinimumSockets = 7;
-
-std::string Format(const char* pattern, const std::string& arg) {
-    std::string out = pattern;
-    auto at = out.find("%s");
-    if (at != std::string::npos) out.replace(at, 2, arg);
-    return out;
-}
 
 }  // namespace
 
@@ -152,19 +146,19 @@ bool Application::CheckInstallation(StartOutcome& outcome) {
     installDir_ = core::NativePath(s_.profile.GetString(
         core::kSandpiperSection, "RootDir", core::FolderOf(core::AbsolutePath(s_.profile.Path()))));
     if (!core::IsDirectory(installDir_)) {
-        MessageBox(Format(kNoInstallDir, installDir_), "SandPiper", Icon::Error);
+        MessageBox(core::FormatText(kNoInstallDir, installDir_), "SandPiper", Icon::Error);
         outcome = StartOutcome::Exit1;
         return false;
     }
     bitmapDir_ = core::JoinPath(installDir_, "res");
     if (!core::IsDirectory(bitmapDir_)) {
-        MessageBox(Format(kNoBitmapDir, bitmapDir_), "SandPiper", Icon::Error);
+        MessageBox(core::FormatText(kNoBitmapDir, bitmapDir_), "SandPiper", Icon::Error);
         outcome = StartOutcome::Exit1;
         return false;
     }
     soundDir_ = core::JoinPath(installDir_, "sound");
     if (!core::IsDirectory(soundDir_)) {
-        MessageBox(Format(kNoSoundDir, soundDir_), "SandPiper", Icon::Warning);
+        MessageBox(core::FormatText(kNoSoundDir, soundDir_), "SandPiper", Icon::Warning);
         soundDir_.clear();  // sounds simply fail to play
     }
     return true;
@@ -178,7 +172,7 @@ void Application::StartNetwork() {
 
 bool Application::LoadPanelBitmaps(StartOutcome& outcome) {
     auto missing = [&](const std::string& path) {
-        MessageBox(Format(kNoBitmapFile, path), "SandPiper", Icon::Error);
+        MessageBox(core::FormatText(kNoBitmapFile, path), "SandPiper", Icon::Error);
     };
     for (int i = 1; i <= 4; ++i) {
         std::string path = core::JoinPath(bitmapDir_, "pattern" + std::to_string(i) + ".bmp");

@@ -8,6 +8,7 @@
 
 #include "core/ControlSettings.h"
 #include "core/Paths.h"
+#include "core/Text.h"
 
 namespace app {
 namespace {
@@ -26,11 +27,8 @@ std::string CheckRcxDriver(const core::Profile& profile) {
     const std::string name = profile.GetString(core::kSandpiperSection, "RcxDriver", "irtower");
     if (name != "irtower") return kRcxNotRegistered;
     const std::string file = OwnExecutable();
-    if (file.empty() || !core::IsRegularFile(file)) {
-        std::string text = kRcxFileMissing;
-        text.replace(text.find("%s"), 2, file.empty() ? "/proc/self/exe" : file);
-        return text;
-    }
+    if (file.empty() || !core::IsRegularFile(file))
+        return core::FormatText(kRcxFileMissing, file.empty() ? "/proc/self/exe" : file);
     return {};
 }
 

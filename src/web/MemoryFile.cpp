@@ -45,13 +45,6 @@ int ReadFile(const std::string& path, std::string& out, std::size_t maxBytes) {
 
 }  // namespace
 
-std::string FormatText(const char* pattern, const std::string& arg) {
-    std::string text(pattern);
-    auto at = text.find("%s");
-    if (at != std::string::npos) text.replace(at, 2, arg);
-    return text;
-}
-
 std::string FormatCode(const char* pattern, int code, const std::string& path) {
     char buf[1024];
     std::snprintf(buf, sizeof buf, pattern, code, path.c_str());

@@ -8,13 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "core/Text.h"
+
 namespace web {
 
 // Reports a failure to the operator (a box captioned "SandPiper").
 using ErrorSink = std::function<void(const std::string& text)>;
 
-// The text with its first "%s" replaced by arg.
-std::string FormatText(const char* pattern, const std::string& arg);
+using core::FormatText;
 // The text with its "%d" and "%s" (in that order) replaced by code and path.
 std::string FormatCode(const char* pattern, int code, const std::string& path);
 
