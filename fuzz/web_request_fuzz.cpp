@@ -30,7 +30,7 @@ struct Site {
         server = std::make_unique<web::ServerState>(*profile, clock, nullptr);
         server->settings = web::ReadServerSettings(*profile);
         server->paths = web::ReadServerPaths(*profile, root);
-        server->tags.Build(*profile, nullptr);
+        server->tags.Build(*profile);
         const char* frame3 =
             "distance <option>1 sec angle <option>1 sec power >7x (High) zoom 2 x size "
             "\"extramove\"";

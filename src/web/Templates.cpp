@@ -95,7 +95,7 @@ std::string ValueOf(const core::Profile& p, const TagDef& t) {
 
 }  // namespace
 
-int TagTable::Build(const core::Profile& profile, const ErrorSink& error) {
+int TagTable::Build(const core::Profile& profile) {
     int room = 0;
     for (int i = 0; i < kTagCount; ++i) {
         std::string v = ValueOf(profile, kTags[i]);

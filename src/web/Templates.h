@@ -19,8 +19,9 @@ inline constexpr char kDefaultWebAddress[] = "http://orbital-league.org/";
 
 class TagTable {
 public:
-    // Reads all 25 values; returns the tag room (sum of their lengths) or -1.
-    int Build(const core::Profile& profile, const ErrorSink& error);
+    // Reads all 25 values from the fixed tag table; returns the tag room (sum of their
+    // lengths).
+    int Build(const core::Profile& profile);
     std::string Value(int index) const;
     int Room() const { return room_; }
 

@@ -32,9 +32,6 @@ constexpr char kSocketNotify[] =
 constexpr char kOpenFailed[] =
     "Error: Could not open file %s with mode %s.\nPlease reinstall and restart program.\nProgram "
     "will terminate now.";
-constexpr char kBadTagType[] =
-    "Internal error: Unknown tag type.\nPlease get the latest version of the program.\nProgram "
-    "will terminate now.";
 
 std::atomic<int> listeningPort{0};
 
@@ -101,10 +98,7 @@ bool WebServer::StartWebServer() {
     for (auto& c : slots_) c.request.reserve(kRequestBufferSize);
     state_.settings = ReadServerSettings(s_.profile);
     state_.paths = ReadServerPaths(s_.profile, state_.paths.rootDir);
-    if (state_.tags.Build(s_.profile, s_.error) < 0) {
-        state_.Fail(kBadTagType);
-        return false;
-    }
+    state_.tags.Build(s_.profile);
     for (auto& session : state_.sessions) ResetSession(session);
     if (!LoadPageFileSet()) return false;
 

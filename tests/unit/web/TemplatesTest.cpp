@@ -14,7 +14,7 @@ TEST_F(TemplatesTest, TagsExpandOnlyInPages) {
     Set("ROVERINFO", "roverTips3", "c");
     Set("HOSTINFO", "hostLink", "example.org");
     TagTable tags;
-    ASSERT_GT(tags.Build(*profile, nullptr), 0);
+    ASSERT_GT(tags.Build(*profile), 0);
     struct Case {
         const char* text;
         const char* path;
