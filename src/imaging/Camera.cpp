@@ -74,6 +74,13 @@ void Camera::CreateCaptureWindow(int w, int h) {
     creating_ = false;
 }
 
+void Camera::CreateCaptureWindowFor(int pictureSize) {
+    if (pictureSize == Small)
+        CreateCaptureWindow(160, 120);
+    else
+        CreateCaptureWindow(kPictureAreaWidth, kPictureAreaHeight);
+}
+
 void Camera::DetectKind() {
     kind_ = DetectCameraKind(window_ ? window_->DriverName() : std::string());
     if (kind_ == 0 && !unknownCameraWarned_) {
@@ -176,10 +183,7 @@ void Camera::Tick(const CameraNeeds& needs) {
     if (needs.localMode == 1 || needs.siteConnected || needs.settingsDialogOpen ||
         recreationRequested_) {
         if (!window_ && !creating_) {
-            if (pictureSize_.Local() == Small)
-                CreateCaptureWindow(160, 120);
-            else
-                CreateCaptureWindow(318, 240);
+            CreateCaptureWindowFor(pictureSize_.Local());
             recreationRequested_ = false;
         }
     } else if (window_) {

@@ -43,6 +43,8 @@ public:
     ~Camera();
 
     void CreateCaptureWindow(int width, int height);
+    // The window for a picture size: 160 x 120 for Small, the whole picture area for Large.
+    void CreateCaptureWindowFor(int pictureSize);
     void DestroyCaptureWindow();
     bool HasWindow() const { return window_ != nullptr; }
     platform::CaptureWindow* Window() { return window_.get(); }

@@ -34,7 +34,7 @@ void CameraSettings::CameraStartUp() {
         files_.Write(kQuickCamFile, kAppSection, "Size40", "8");
         files_.Write(kQuickCamFile, kAppSection, "Xfermode", "2");
     }
-    camera_.CreateCaptureWindow(kPictureAreaWidth, kPictureAreaHeight);
+    camera_.CreateCaptureWindowFor(Large);
     const int xfermode = files_.GetInt(kQuickCamFile, kAppSection, "Xfermode", -1);
     if (xfermode != 2) transferOffset_ = xfermode - 2;
 
@@ -142,13 +142,6 @@ void CameraSettings::WriteSizeKeys(int size) {
     }
 }
 
-void CameraSettings::RecreateWindow(int size) {
-    if (size == Small)
-        camera_.CreateCaptureWindow(160, 120);
-    else
-        camera_.CreateCaptureWindow(kPictureAreaWidth, kPictureAreaHeight);
-}
-
 std::string CameraSettings::ChangeSetting(PictureSetting which, int value, int localMode,
                                           bool earthSite) {
     value = std::clamp(value, 0, 255);
@@ -171,7 +164,7 @@ std::string CameraSettings::ChangeSetting(PictureSetting which, int value, int l
     if (localMode == 1 && !earthSite && camera_.Kind() != 0) {
         camera_.DestroyCaptureWindow();
         WriteVendorValues(v);
-        RecreateWindow(camera_.PictureSize().Local());
+        camera_.CreateCaptureWindowFor(camera_.PictureSize().Local());
     }
     return line;
 }
@@ -205,7 +198,7 @@ bool CameraSettings::ApplyLinkRequest(const PictureRequest& request) {
     camera_.DestroyCaptureWindow();
     if (kind != 0) WriteVendorValues(own);
     WriteSizeKeys(size);
-    RecreateWindow(size);
+    camera_.CreateCaptureWindowFor(size);
     return true;
 }
 
@@ -219,7 +212,7 @@ bool CameraSettings::RefuseSixteenBitFrame(std::size_t bytesUsed, core::ControlV
         camera_.DestroyCaptureWindow();
         files_.Write(kColorQuickCamFile, kAppSection, "Xfermode", "3");
         files_.Write(kColorQuickCamFile, kAppSection, "Format", "2");
-        RecreateWindow(small ? Small : Large);
+        camera_.CreateCaptureWindowFor(small ? Small : Large);
     } else if (kind == VisionPpc2) {
         view.AppendMessage(kSixteenBitVision);
     } else {

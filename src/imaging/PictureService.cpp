@@ -28,12 +28,7 @@ WebPicture PictureService::TakeWebPicture(std::uint8_t* buffer, std::size_t capa
     camera_.webPictureActive = true;
     bool cameraThere = false;
     loop_.InvokeAndWait([&] {
-        if (!camera_.HasWindow()) {
-            if (camera_.PictureSize().Local() == Small)
-                camera_.CreateCaptureWindow(160, 120);
-            else
-                camera_.CreateCaptureWindow(318, 240);
-        }
+        if (!camera_.HasWindow()) camera_.CreateCaptureWindowFor(camera_.PictureSize().Local());
         const int index = camera_.VideoDriverIndex();
         cameraThere = camera_.HasWindow() && index >= 0 && index <= 9;
     });
