@@ -32,14 +32,10 @@ void Camera::NoteFormatSize(std::size_t size) {
                             : static_cast<std::size_t>(kFormatBufferFallback);
 }
 
-void Camera::CreateCaptureWindow(int w, int h) {
-    if (w > 318) w = 318;
-    if (w < 1) w = 160;
-    if (h > 240) h = 240;
-    if (h < 1) h = 120;
+void Camera::CreateCaptureWindow(int width, int height) {
+    const AreaPlace place = PlaceInPictureArea(width, height);
     creating_ = true;
-    window_ = capture_.CreateWindow((kPictureAreaWidth - w) / 2 + kPictureAreaLeft,
-                                    (kPictureAreaHeight - h) / 2 + kPictureAreaTop, w, h);
+    window_ = capture_.CreateWindow(place.left, place.top, place.width, place.height);
     format_ = {};
     caps_ = {};
 
@@ -62,7 +58,9 @@ void Camera::CreateCaptureWindow(int w, int h) {
     platform::VideoFormat format;
     if (window_->GetFormat(format)) {
         NoteFormatSize(FormatRecordSize(format));
-        if (w == 318) w = 320;
+        // The whole area's width asks the driver for the full 320 columns.
+        const int w = place.width == kPictureAreaWidth ? 320 : place.width;
+        const int h = place.height;
         format.width = w;
         format.height = h;
         format.imageSize = static_cast<std::uint32_t>(format.bitCount * format.planes * h * w / 8);

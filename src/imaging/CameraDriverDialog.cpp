@@ -3,7 +3,6 @@
 // which owns the capture window.
 #include "imaging/CameraDriverDialog.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace imaging {
@@ -64,10 +63,8 @@ void CameraDriverDialog::Probe() {
         platform::VideoFormat format;
         if (window && window->Connect(camera_.VideoDriverIndex()) &&
             camera_.ReadFormatIfFits(format)) {
-            const int w = std::clamp(format.width < 1 ? 160 : format.width, 1, 318);
-            const int h = std::clamp(format.height < 1 ? 120 : format.height, 1, 240);
-            window->Move((kPictureAreaWidth - w) / 2 + kPictureAreaLeft,
-                         (kPictureAreaHeight - h) / 2 + kPictureAreaTop, w, h);
+            const AreaPlace place = PlaceInPictureArea(format.width, format.height);
+            window->Move(place.left, place.top, place.width, place.height);
             const int mode = hooks_.localMode ? hooks_.localMode() : 1;
             camera_.PictureSize()[mode] = format.width <= 317 ? Small : Large;
         }
