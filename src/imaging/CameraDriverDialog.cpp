@@ -65,8 +65,7 @@ void CameraDriverDialog::Probe() {
             camera_.ReadFormatIfFits(format)) {
             const AreaPlace place = PlaceInPictureArea(format.width, format.height);
             window->Move(place.left, place.top, place.width, place.height);
-            const int mode = hooks_.localMode ? hooks_.localMode() : 1;
-            camera_.PictureSize()[mode] = format.width <= 317 ? Small : Large;
+            TakePictureSize(format);
         }
         ProbeFinished(std::move(entries));
     });
@@ -144,10 +143,16 @@ void CameraDriverDialog::Recreate() {
     if (ready_ && camera_.ReadFormatIfFits(format)) {
         camera_.DestroyCaptureWindow();
         camera_.CreateCaptureWindow(format.width, format.height);
-        const int mode = hooks_.localMode ? hooks_.localMode() : 1;
-        camera_.PictureSize()[mode] = format.width <= 317 ? Small : Large;
+        TakePictureSize(format);
     }
     if (hooks_.startMainTimer) hooks_.startMainTimer();
+}
+
+// The driver's format decides the picture size of the current mode: anything narrower than the
+// whole area is the small picture.
+void CameraDriverDialog::TakePictureSize(const platform::VideoFormat& format) {
+    const int mode = hooks_.localMode ? hooks_.localMode() : 1;
+    camera_.PictureSize()[mode] = format.width < kPictureAreaWidth ? Small : Large;
 }
 
 bool CameraDriverDialog::Close() {
