@@ -141,13 +141,9 @@ bool Camera::SaveFrameDib(const std::string& path) const {
     }
     const std::vector<std::uint8_t> info = header.Bytes();
     const std::uint32_t offset = static_cast<std::uint32_t>(14 + info.size());
-    std::string file = "BM";
-    auto put = [&file](std::uint32_t v, int n) {
-        for (int i = 0; i < n; ++i) file.push_back(static_cast<char>(v >> (8 * i)));
-    };
-    put(offset + header.imageSize, 4);
-    put(0, 4);
-    put(offset, 4);
+    const std::vector<std::uint8_t> fileHeader =
+        BitmapFileHeader(offset + header.imageSize, offset);
+    std::string file(fileHeader.begin(), fileHeader.end());
     file.append(info.begin(), info.end());
     // Frames are bottom-up already; bitmap rows are padded to four bytes.
     for (int r = 0; r < f.height; ++r) {
