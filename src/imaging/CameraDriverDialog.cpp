@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "core/ControlSettings.h"
+
 namespace imaging {
 
 CameraDriverDialog::CameraDriverDialog(platform::EventLoop& loop, platform::CaptureService& capture,
@@ -108,7 +110,7 @@ void CameraDriverDialog::ChooseEntry(int row) {
     const int driver = entries_[row].driver;
     if (driver >= 0 && driver != camera_.VideoDriverIndex()) {
         camera_.SetVideoDriverIndex(driver);
-        profile_.WriteInt("DRIVER", "VideoDriver", driver);
+        profile_.WriteInt(core::kDriverSection, "VideoDriver", driver);
         Recreate();
     }
     // A not-working entry puts the selection back.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/ControlSettings.h"
 #include "imaging/CameraKind.h"
 
 namespace imaging {
@@ -96,7 +97,7 @@ void CameraSettings::RecordRequested(int sensorsOn) {
 
 void CameraSettings::CameraShutdown(platform::Clock& clock, core::Profile& profile) {
     const int index = camera_.VideoDriverIndex();
-    if (index >= 0 && index <= 9) profile.WriteInt("DRIVER", "VideoDriver", index);
+    if (index >= 0 && index <= 9) profile.WriteInt(core::kDriverSection, "VideoDriver", index);
     camera_.DestroyCaptureWindow();
     // The driver lets go of its files before they are written.
     clock.SleepMs(256);
