@@ -300,7 +300,7 @@ void Application::StartMainTimer() {
 }
 
 bool Application::RunTickStep(TickStep step) {
-    const auto& fn = hooks_.tick[static_cast<std::size_t>(step)];
+    const auto& fn = hooks_.Tick(step);
     return fn ? fn() : true;
 }
 
@@ -344,6 +344,7 @@ void Application::Shutdown() {
     if (station && hooks_.stopWebServer) hooks_.stopWebServer();
     if (station && settingsLoaded_) {
         s_.profile.Edit([&](core::ProfileEdit& e) {
+            if (hooks_.writeRoverSettings) hooks_.writeRoverSettings(settings_, e);
             e.WriteInt(core::kSandpiperSection, "Distance", settings_.distance);
             e.WriteInt(core::kSandpiperSection, "Angle", settings_.angle);
             e.WriteInt(core::kSandpiperSection, "Power", settings_.power);
@@ -352,7 +353,6 @@ void Application::Shutdown() {
             return true;
         });
     }
-    if (station && hooks_.writeRoverSettings) hooks_.writeRoverSettings();
     if (station && hooks_.saveUserPrograms) hooks_.saveUserPrograms();
     if (station && hooks_.closeRover) hooks_.closeRover();
     if (station && hooks_.stopCamera) hooks_.stopCamera();

@@ -67,7 +67,9 @@ struct Hooks {
     std::function<void()> recordPictureSettings;
     // Shutdown, in the order they run.
     std::function<void()> stopWebServer;
-    std::function<void()> writeRoverSettings;  // Serial_port, LegoInterface when loaded
+    // Brings the rover's current drive and sensor settings into the application's copy and
+    // adds Serial_port and LegoInterface to the same write, when the rover was loaded.
+    std::function<void(core::ControlSettings&, core::ProfileEdit&)> writeRoverSettings;
     std::function<void()> saveUserPrograms;
     std::function<void()> closeRover;
     std::function<void()> stopCamera;
@@ -76,6 +78,7 @@ struct Hooks {
     std::function<void()> closeLinkServer;
 
     std::array<std::function<bool()>, static_cast<std::size_t>(TickStep::Count)> tick;
+    std::function<bool()>& Tick(TickStep step) { return tick[static_cast<std::size_t>(step)]; }
 };
 
 struct Services {

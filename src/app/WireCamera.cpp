@@ -99,7 +99,7 @@ std::unique_ptr<CameraSubsystem> WireCamera(Application& application, const Serv
             if (sub.settings) sub.settings->RecordRequested(0);
         };
     }
-    hooks.tick[static_cast<std::size_t>(TickStep::Camera)] = [&sub, &application] {
+    hooks.Tick(TickStep::Camera) = [&sub, &application] {
         imaging::CameraNeeds needs;
         core::AppHost* host = core::TheAppHost();
         needs.windowShown = host && host->IsGuiVisible();

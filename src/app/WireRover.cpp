@@ -232,9 +232,6 @@ std::unique_ptr<RoverWiring> WireRover(Application& application, const Services&
     auto parts = std::make_unique<RoverParts>(services);
     RoverParts& p = *parts;
     Hooks& hooks = application.GetHooks();
-    auto tick = [&hooks](TickStep step) -> std::function<bool()>& {
-        return hooks.tick[static_cast<std::size_t>(step)];
-    };
 
     rover::RoverAlerts alerts;
     alerts.ui = &services.ui;
@@ -288,19 +285,19 @@ std::unique_ptr<RoverWiring> WireRover(Application& application, const Services&
     hooks.saveUserPrograms = [&p] {
         if (p.loaded) p.programs.SaveUserPrograms();
     };
-    tick(TickStep::MoveTiming) = [&p] {
+    hooks.Tick(TickStep::MoveTiming) = [&p] {
         if (p.tickCount == kTestActionTick) RunTestActions(p);
         p.rover.MoveTick();
         return true;
     };
-    tick(TickStep::InterfaceBSensors) = [&p] {
+    hooks.Tick(TickStep::InterfaceBSensors) = [&p] {
         if (p.rover.State().interfaceKind == rover::InterfaceKind::InterfaceB) {
             p.sensors.IfbSensorTick(p.ifb, p.rover.Outputs());
             LogSensorChanges(p);
         }
         return true;
     };
-    tick(TickStep::RcxSensors) = [&p] {
+    hooks.Tick(TickStep::RcxSensors) = [&p] {
         if (p.tickCount++ % kRcxPollTicks != 0) return true;
         if (p.rover.State().interfaceKind == rover::InterfaceKind::Rcx) {
             p.rcx.RcxPoll();
@@ -310,24 +307,14 @@ std::unique_ptr<RoverWiring> WireRover(Application& application, const Services&
         }
         return true;
     };
-    hooks.writeRoverSettings = [&p, &application] {
+    hooks.writeRoverSettings = [&p](core::ControlSettings& s, core::ProfileEdit& e) {
         if (!p.loaded) return;
-        core::ControlSettings& s = application.Settings();
         p.rover.StoreDriveSettings(s);
         s.lightSensorPort = p.sensors.LightInput();
         s.touchSensorPort = p.sensors.TouchInput();
         const rover::RoverState& st = p.rover.State();
-        p.services.profile.Edit([&](core::ProfileEdit& e) {
-            e.WriteInt(core::kSandpiperSection, "Distance", s.distance);
-            e.WriteInt(core::kSandpiperSection, "Angle", s.angle);
-            e.WriteInt(core::kSandpiperSection, "Power", s.power);
-            e.WriteInt(core::kSandpiperSection, "LightSensorPort", s.lightSensorPort);
-            e.WriteInt(core::kSandpiperSection, "TouchSensorPort", s.touchSensorPort);
-            e.WriteInt(core::kSandpiperSection, "Serial_port", st.serialPort);
-            e.WriteInt(core::kSandpiperSection, "LegoInterface",
-                       static_cast<int>(st.interfaceKind));
-            return true;
-        });
+        e.WriteInt(core::kSandpiperSection, "Serial_port", st.serialPort);
+        e.WriteInt(core::kSandpiperSection, "LegoInterface", static_cast<int>(st.interfaceKind));
     };
     hooks.closeRover = [&p] {
         if (!p.loaded) return;

@@ -64,7 +64,7 @@ std::unique_ptr<WebWiring> WireWeb(Application& application, Services services,
     StationWeb* w = wiring.get();
     hooks.startWebServer = [w] { return w->Start(); };
     hooks.stopWebServer = [w] { w->Stop(); };
-    hooks.tick[static_cast<std::size_t>(TickStep::Housekeeping)] = [w] {
+    hooks.Tick(TickStep::Housekeeping) = [w] {
         w->Housekeeping();
         return true;
     };

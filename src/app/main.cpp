@@ -132,13 +132,14 @@ int main(int argc, char** argv) {
             break;
     }
 
-    app::Application application({loop, clock, *ui, *sound, *view, profile});
-    auto roverWiring = app::WireRover(application, {loop, clock, *ui, *sound, *view, profile});
-    auto camera = app::WireCamera(application, {loop, clock, *ui, *sound, *view, profile},
+    const app::Services services{loop, clock, *ui, *sound, *view, profile};
+    app::Application application(services);
+    auto roverWiring = app::WireRover(application, services);
+    auto camera = app::WireCamera(application, services,
                                   [&roverWiring] { return roverWiring->SimulatedWorld(); });
     roverWiring->UseCameraPictureSize(camera->getPictureSize, camera->setPictureSize);
-    auto webWiring = app::WireWeb(application, {loop, clock, *ui, *sound, *view, profile},
-                                  &roverWiring->WebDrive(), camera->webPictures.get());
+    auto webWiring =
+        app::WireWeb(application, services, &roverWiring->WebDrive(), camera->webPictures.get());
     frame.SetQuitHandler([&application] { application.Quit(); });
     if (signalFd >= 0) {
         loop.Watch(signalFd, platform::IoEvent::Readable, [&application](int fd) {

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <future>
 #include <vector>
 
 namespace platform {
@@ -22,7 +21,6 @@ ManualEventLoop::~ManualEventLoop() {
         stopped_ = true;
         queue_.clear();
     }
-    posted_.notify_all();
     if (wakePipe_[0] >= 0) ::close(wakePipe_[0]);
     if (wakePipe_[1] >= 0) ::close(wakePipe_[1]);
 }
@@ -57,7 +55,6 @@ void ManualEventLoop::Post(Task fn) {
         if (stopped_) return;
         queue_.push_back(std::move(fn));
     }
-    posted_.notify_all();
     if (wakePipe_[1] >= 0) {
         char c = 1;
         [[maybe_unused]] ssize_t n = ::write(wakePipe_[1], &c, 1);

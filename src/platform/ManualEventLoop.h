@@ -4,7 +4,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -61,7 +60,6 @@ private:
     std::map<WatchId, Watcher> watches_;
     WatchId nextWatch_ = 1;
     mutable std::mutex mutex_;
-    std::condition_variable posted_;
     std::deque<Task> queue_;
     std::atomic<bool> quit_{false};
     bool stopped_ = false;

@@ -147,8 +147,6 @@ int InterfaceDetection::RcxSearch(const std::array<bool, 4>& available) {
         }
         return 1;
     }
-    p_.state.interfaceKind = InterfaceKind::None;
-    p_.rcx.SetPortOpen(false);
     return 0;
 }
 

@@ -14,9 +14,13 @@ constexpr std::size_t kMaxJunkBeforeReply = 64;
 constexpr std::size_t kDownloadBlock = 200;
 const std::vector<std::uint8_t> kKey{1, 3, 5, 7, 11};
 constexpr std::uint8_t kMotorsOn = 0x80, kMotorsOff = 0x40, kForward = 0x80;
-constexpr int kDownloadEnded = 100;
-// The brick's identification: this control answers the driver's question itself.
-constexpr char kIdentity[] = "This is a LEGO Control OCX communicating with a LEGO PBrick!";
+
+// Get versions, delete firmware and unlock firmware carry the fixed key after the opcode.
+std::vector<std::uint8_t> WithKey(std::uint8_t opcode) {
+    std::vector<std::uint8_t> payload{opcode};
+    payload.insert(payload.end(), kKey.begin(), kKey.end());
+    return payload;
+}
 
 std::uint16_t ImageChecksum(const std::vector<std::uint8_t>& bytes) {
     std::uint32_t sum = 0;
@@ -110,8 +114,9 @@ std::optional<std::vector<std::uint8_t>> IrTowerControl::ReadReply(std::uint8_t 
     return decoded;
 }
 
-std::optional<std::vector<std::uint8_t>> IrTowerControl::RequestLocked(
+std::optional<std::vector<std::uint8_t>> IrTowerControl::Request(
     std::vector<std::uint8_t> payload) {
+    std::lock_guard lock(mutex_);
     if (!port_ || payload.empty()) return std::nullopt;
     ++sent_;
     for (int attempt = 0; attempt < attempts_; ++attempt) {
@@ -126,12 +131,6 @@ std::optional<std::vector<std::uint8_t>> IrTowerControl::RequestLocked(
         }
     }
     return std::nullopt;
-}
-
-std::optional<std::vector<std::uint8_t>> IrTowerControl::Request(
-    std::vector<std::uint8_t> payload) {
-    std::lock_guard lock(mutex_);
-    return RequestLocked(std::move(payload));
 }
 
 bool IrTowerControl::TowerAnswers() {
@@ -159,9 +158,7 @@ int IrTowerControl::ReadSource(int source, int number) {
 }
 
 std::string IrTowerControl::BrickVersion() {
-    std::vector<std::uint8_t> payload{kRcxGetVersions};
-    payload.insert(payload.end(), kKey.begin(), kKey.end());
-    auto r = Request(payload);
+    auto r = Request(WithKey(kRcxGetVersions));
     if (!r || r->size() < 8) return {};
     char text[32];
     // ROM version, then firmware version; a brick without firmware reports 00.00.
@@ -209,8 +206,9 @@ bool IrTowerControl::SetSensorMode(int input, int mode, int slope) {
 bool IrTowerControl::SelectProgram(int slot) {
     return Command({kRcxSelectProgram, static_cast<std::uint8_t>(slot)});
 }
+// The brick is not asked: this control answers the driver's question itself.
 std::string IrTowerControl::Identify(const std::string&) {
-    return kIdentity;
+    return kRcxAnswer;
 }
 
 std::pair<int, int> IrTowerControl::LinkCounts() {
@@ -249,15 +247,13 @@ void IrTowerControl::Download(FirmwareImage image) {
     int code = 1;
     {
         const std::uint16_t sum = ImageChecksum(image.bytes);
-        std::vector<std::uint8_t> del{kRcxDeleteFirmware};
-        del.insert(del.end(), kKey.begin(), kKey.end());
         std::vector<std::uint8_t> start{kRcxStartFirmwareDownload,
                                         static_cast<std::uint8_t>(image.start & 0xFF),
                                         static_cast<std::uint8_t>(image.start >> 8 & 0xFF),
                                         static_cast<std::uint8_t>(sum & 0xFF),
                                         static_cast<std::uint8_t>(sum >> 8),
                                         0};
-        bool ok = Request(del).has_value();
+        bool ok = Request(WithKey(kRcxDeleteFirmware)).has_value();
         auto started = ok ? Request(start) : std::nullopt;
         ok = started && (*started)[0] == 0;
         const std::size_t blocks = (image.bytes.size() + kDownloadBlock - 1) / kDownloadBlock;
@@ -279,10 +275,8 @@ void IrTowerControl::Download(FirmwareImage image) {
             auto r = Request(p);
             ok = r && (*r)[0] == 0;
         }
-        std::vector<std::uint8_t> unlock{kRcxUnlockFirmware};
-        unlock.insert(unlock.end(), kKey.begin(), kKey.end());
         if (ok && !stopDownload_) {
-            auto r = Request(unlock);
+            auto r = Request(WithKey(kRcxUnlockFirmware));
             if (r && (*r)[0] == 0) code = 0;
         }
     }

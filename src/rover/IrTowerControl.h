@@ -60,7 +60,6 @@ public:
 private:
     // One request and its reply data; nothing when no valid reply came.
     std::optional<std::vector<std::uint8_t>> Request(std::vector<std::uint8_t> payload);
-    std::optional<std::vector<std::uint8_t>> RequestLocked(std::vector<std::uint8_t> payload);
     bool Command(std::vector<std::uint8_t> payload) {
         return Request(std::move(payload)).has_value();
     }

@@ -15,7 +15,6 @@ constexpr int kPollRetryMs = 2000;
 constexpr int kPowerSource = 2;  // a constant power level
 constexpr int kSensorValue = 9;  // the source of a sensor's value
 constexpr int kLightType = 3, kLightMode = 4, kTouchType = 1, kTouchMode = 1;
-constexpr int kDownloadEnded = 100;
 
 std::string Digit(int motor) {
     return std::string(1, static_cast<char>('0' + motor));
@@ -49,8 +48,8 @@ RcxDriver::RcxDriver(SpiritControl& control, RoverState& state, platform::Clock&
     control_.SetEventHandler([this](int code, int number) { OnControlEvent(code, number); });
 }
 
-bool RcxDriver::RetryAllowed(int windowMs) const {
-    return clock_.NowMs() - failureMs_ > windowMs;
+bool RcxDriver::CallAllowed(int windowMs) const {
+    return lastCall_ || clock_.NowMs() - failureMs_ > windowMs;
 }
 
 void RcxDriver::RecordFailure() {
@@ -67,19 +66,15 @@ bool RcxDriver::OpenAndAsk() {
 bool RcxDriver::Begin(RcxState needed, bool guarded) {
     if (earthSite_ || rcxState_ != needed) return false;
     if (guarded) {
-        if (!lastCall_ && !RetryAllowed(kGuardRetryMs)) return false;
+        if (!CallAllowed(kGuardRetryMs)) return false;
         lastCall_ = false;
     }
     if (!OpenAndAsk()) {
-        End(guarded);
+        if (guarded) RecordFailure();
         return false;
     }
     if (guarded) lastCall_ = true;
     return true;
-}
-
-void RcxDriver::End(bool guarded) {
-    if (guarded && !lastCall_) RecordFailure();
 }
 
 void RcxDriver::RcxSetMotors(int a, int b, int c) {
@@ -136,7 +131,7 @@ void RcxDriver::RcxConfigureSensors() {
 
 void RcxDriver::RcxCheckControl() {
     if (earthSite_ || rcxState_ != RcxState::CheckControl) return;
-    if (!lastCall_ && !RetryAllowed(kGuardRetryMs)) return;
+    if (!CallAllowed(kGuardRetryMs)) return;
     lastCall_ = false;
     if (control_.Identify(kRcxQuestion) == kRcxAnswer) rcxState_ = RcxState::Ready;
     // The poll that called this sets the last-call flag again when the brick answers.
@@ -145,7 +140,7 @@ void RcxDriver::RcxCheckControl() {
 
 void RcxDriver::RcxDownloadFirmware() {
     if (earthSite_ || rcxState_ != RcxState::NeedsFirmware) return;
-    if (!lastCall_ && !RetryAllowed(kGuardRetryMs)) return;
+    if (!CallAllowed(kGuardRetryMs)) return;
     alerts_.Show(kRcxNeedsFirmware, platform::Buttons::Ok, platform::Icon::Information);
     lastCall_ = false;
     if (!OpenAndAsk()) {
@@ -168,7 +163,7 @@ void RcxDriver::RcxDownloadFirmware() {
 
 void RcxDriver::RcxPoll() {
     if (earthSite_ || rcxState_ == RcxState::Downloading) return;
-    if (!lastCall_ && !RetryAllowed(kPollRetryMs)) return;
+    if (!CallAllowed(kPollRetryMs)) return;
     lastCall_ = false;
     if (rcxState_ == RcxState::CheckControl) RcxCheckControl();
     if (OpenAndAsk()) {

@@ -27,8 +27,6 @@ inline constexpr char kRcxDownloadFailed[] =
     "Could not download firmware file to RCX!\nPlease make sure that\n - RCX is turned on and\n - "
     "RCX and IR Tower can see each other,\nthen click OK to try to download the firmware "
     "again.\nIf the download fails repeatedly, then click Cancel and call Technical Support.";
-inline constexpr char kRcxQuestion[] = "Do you byte, when I knock?";
-inline constexpr char kRcxAnswer[] = "This is a LEGO Control OCX communicating with a LEGO PBrick!";
 inline constexpr const char* kFirmwareFiles[] = {"Firm0309.lgo", "Firm0205.lgo"};
 
 inline constexpr char kInvalidRcxOnTime[] =
@@ -78,8 +76,8 @@ public:
 private:
     // Steps 1-4 of the common frame; returns true when the operation's own calls may follow.
     bool Begin(RcxState needed, bool guarded);
-    void End(bool guarded);
-    bool RetryAllowed(int windowMs) const;
+    // The last call reached the brick, or the retry window after its failure has passed.
+    bool CallAllowed(int windowMs) const;
     void RecordFailure();
     bool OpenAndAsk();
 

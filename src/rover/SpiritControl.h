@@ -8,6 +8,12 @@
 
 namespace rover {
 
+// The identification exchange (call 73): the control answers the driver's question so.
+inline constexpr char kRcxQuestion[] = "Do you byte, when I knock?";
+inline constexpr char kRcxAnswer[] = "This is a LEGO Control OCX communicating with a LEGO PBrick!";
+// The event number that ends a firmware download.
+inline constexpr int kDownloadEnded = 100;
+
 class SpiritControl {
 public:
     virtual ~SpiritControl() = default;
@@ -36,7 +42,7 @@ public:
     virtual bool TowerAnswers() = 0;                                                   // 79
     virtual bool ClosePort() = 0;                                                      // 85
 
-    // Event 4: (code, number); number 100 means a firmware download has ended, code 0 well.
+    // Event 4: (code, number); number kDownloadEnded ends a firmware download, code 0 well.
     // Delivered on the main thread.
     void SetEventHandler(std::function<void(int code, int number)> fn) { event_ = std::move(fn); }
 

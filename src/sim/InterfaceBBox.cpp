@@ -10,7 +10,6 @@ namespace {
 // Ten frames a second: enough for the once-a-second sampling, and a reader that takes 1024
 // bytes a second always catches up with what piled up while nobody read.
 constexpr auto kFramePeriod = std::chrono::milliseconds(100);
-constexpr auto kPoseLogPeriod = std::chrono::milliseconds(500);
 constexpr char kAnswer[] = "###Just a bit off the block!$$$";
 constexpr std::array<int, 8> kInputOrder{4, 8, 3, 7, 2, 6, 1, 5};
 
@@ -37,7 +36,7 @@ std::vector<std::uint8_t> InterfaceBBox::Frame() {
 }
 
 void InterfaceBBox::OnBytes(const std::uint8_t* data, std::size_t size) {
-    log_.Bytes("ifb", data, size);
+    log_.Bytes("ifb rx", data, size);
     for (std::size_t i = 0; i < size; ++i) Handle(data[i]);
 }
 
@@ -100,12 +99,8 @@ void InterfaceBBox::Apply(std::uint8_t command, std::uint8_t mask) {
 }
 
 void InterfaceBBox::UpdateMotors() {
-    const int before0 = world_.Motor(0), before1 = world_.Motor(1);
-    for (int k = 0; k < 2; ++k) {
-        const Output& o = outputs_[k];
-        world_.SetMotor(k, o.on ? o.direction * o.level : 0);
-    }
-    if (world_.Motor(0) != before0 || world_.Motor(1) != before1) log_.Line(DescribePose(world_));
+    const auto power = [](const Output& o) { return o.on ? o.direction * o.level : 0; };
+    DriveMotors(power(outputs_[0]), power(outputs_[1]));
 }
 
 void InterfaceBBox::OnIdle() {
@@ -114,10 +109,7 @@ void InterfaceBBox::OnIdle() {
         Send(Frame());
         nextFrame_ = now + kFramePeriod;
     }
-    if (now >= nextPoseLog_ && (world_.Motor(0) || world_.Motor(1))) {
-        log_.Line(DescribePose(world_));
-        nextPoseLog_ = now + kPoseLogPeriod;
-    }
+    LogPoseWhileMoving();
 }
 
 void InterfaceBBox::OnHangUp() {

@@ -6,15 +6,13 @@
 #include <array>
 #include <chrono>
 
-#include "sim/PtyDevice.h"
-#include "sim/SimLog.h"
-#include "sim/World.h"
+#include "sim/LegoInterface.h"
 
 namespace sim {
 
-class InterfaceBBox final : public PtyDevice {
+class InterfaceBBox final : public LegoInterface {
 public:
-    InterfaceBBox(World& world, SimLog& log) : world_(world), log_(log) {}
+    InterfaceBBox(World& world, SimLog& log) : LegoInterface(world, log) {}
     ~InterfaceBBox() override { StopDevice(); }
 
     // The 10-bit value and state bit every input reports now: the light sensor's reading as
@@ -38,14 +36,11 @@ private:
     void Apply(std::uint8_t command, std::uint8_t mask);
     void UpdateMotors();
 
-    World& world_;
-    SimLog& log_;
     std::array<Output, 8> outputs_{};
     int pendingCommand_ = -1;  // a command byte waiting for its mask
     int hashes_ = 0, dollars_ = 0;
     bool streaming_ = false;
     std::chrono::steady_clock::time_point nextFrame_{};
-    std::chrono::steady_clock::time_point nextPoseLog_{};
 };
 
 }  // namespace sim

@@ -3,15 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <string>
 
 namespace sim {
 namespace {
 
 constexpr std::size_t kMaxPending = 4096;
 constexpr int kMaxBlock = 1024;
-constexpr auto kPoseLogPeriod = std::chrono::milliseconds(500);
 
 // Payload bytes of each request after the opcode (bit 0x08 ignored); -1: unknown opcode.
 // Transfer data (0x45) carries its own length.
@@ -150,13 +147,12 @@ std::vector<std::uint8_t> RcxBrick::Answer(const std::vector<std::uint8_t>& requ
 }
 
 void RcxBrick::UpdateMotors() {
-    const int before0 = world_.Motor(0), before1 = world_.Motor(1);
-    for (int m = 0; m < 2; ++m) world_.SetMotor(m, on_[m] ? direction_[m] * power_[m] : 0);
-    if (world_.Motor(0) != before0 || world_.Motor(1) != before1) log_.Line(DescribePose(world_));
+    const auto power = [this](int m) { return on_[m] ? direction_[m] * power_[m] : 0; };
+    DriveMotors(power(0), power(1));
 }
 
 void RcxBrick::OnBytes(const std::uint8_t* data, std::size_t size) {
-    log_.Bytes("rcx", data, size);
+    log_.Bytes("rcx rx", data, size);
     // The tower hears what it transmits.
     Send(data, size);
     pending_.insert(pending_.end(), data, data + size);
@@ -204,23 +200,9 @@ void RcxBrick::TryPackets() {
         pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(need));
         if (!good) continue;
         // Requests as the brick understood them, without the transfer blocks' data.
-        std::string line = "rcx request";
-        char hex[4];
-        for (std::size_t i = 0; i < std::min<std::size_t>(payload.size(), 8); ++i) {
-            std::snprintf(hex, sizeof hex, " %02x", payload[i]);
-            line += hex;
-        }
-        log_.Line(line);
+        log_.Bytes("rcx request", payload.data(), std::min<std::size_t>(payload.size(), 8));
         const std::vector<std::uint8_t> reply = Answer(payload);
         if (!reply.empty()) Send(Packet(reply));
-    }
-}
-
-void RcxBrick::OnIdle() {
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= nextPoseLog_ && (world_.Motor(0) || world_.Motor(1))) {
-        log_.Line(DescribePose(world_));
-        nextPoseLog_ = now + kPoseLogPeriod;
     }
 }
 

@@ -5,20 +5,17 @@
 #pragma once
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <vector>
 
-#include "sim/PtyDevice.h"
-#include "sim/SimLog.h"
-#include "sim/World.h"
+#include "sim/LegoInterface.h"
 
 namespace sim {
 
-class RcxBrick final : public PtyDevice {
+class RcxBrick final : public LegoInterface {
 public:
     RcxBrick(World& world, SimLog& log, bool withFirmware)
-        : world_(world), log_(log), firmware_(withFirmware) {}
+        : LegoInterface(world, log), firmware_(withFirmware) {}
     ~RcxBrick() override { StopDevice(); }
 
     // The reply payload (opcode complement first) to one request payload, or empty when the
@@ -27,15 +24,13 @@ public:
 
 protected:
     void OnBytes(const std::uint8_t* data, std::size_t size) override;
-    void OnIdle() override;
+    void OnIdle() override { LogPoseWhileMoving(); }
     void OnHangUp() override { pending_.clear(); }
 
 private:
     void UpdateMotors();
     void TryPackets();
 
-    World& world_;
-    SimLog& log_;
     bool firmware_;
     std::vector<std::uint8_t> pending_;
     std::array<int, 3> power_{7, 7, 7};
@@ -45,7 +40,6 @@ private:
     std::uint16_t expectedChecksum_ = 0;
     std::uint32_t receivedSum_ = 0;
     bool downloading_ = false;
-    std::chrono::steady_clock::time_point nextPoseLog_{};
 };
 
 }  // namespace sim

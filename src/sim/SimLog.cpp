@@ -22,8 +22,8 @@ void SimLog::Line(const std::string& text) {
     std::fflush(file_);
 }
 
-void SimLog::Bytes(const char* device, const std::uint8_t* data, std::size_t size) {
-    std::string line = std::string(device) + " rx";
+void SimLog::Bytes(const std::string& label, const std::uint8_t* data, std::size_t size) {
+    std::string line = label;
     char hex[4];
     for (std::size_t i = 0; i < size; ++i) {
         std::snprintf(hex, sizeof hex, " %02x", data[i]);

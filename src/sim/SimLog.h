@@ -18,8 +18,8 @@ public:
 
     bool Open(const std::string& path);
     void Line(const std::string& text);
-    // "<device> rx 00 b7 01 ..." for bytes received from the program.
-    void Bytes(const char* device, const std::uint8_t* data, std::size_t size);
+    // The label and the bytes in hex: "ifb rx 00 b7 01 ...".
+    void Bytes(const std::string& label, const std::uint8_t* data, std::size_t size);
 
 private:
     std::mutex mutex_;

@@ -117,15 +117,12 @@ class Program:
         """SIGTERM, then waits; returns the exit status."""
         if self.proc.poll() is None:
             self.proc.send_signal(signal.SIGTERM)
-            try:
-                self.proc.wait(timeout)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+            self.wait(timeout)
         self._log.close()
         return self.proc.returncode
 
     def wait(self, timeout=20):
+        """Waits for the end; kills the program after timeout and returns None."""
         try:
             return self.proc.wait(timeout)
         except subprocess.TimeoutExpired:

@@ -1,11 +1,10 @@
 // Qt event loop adapter.
 #include "platform/qt/QtEventLoop.h"
 
-#include <QCoreApplication>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <future>
+#include <QCoreApplication>
 
 namespace platform::qt {
 

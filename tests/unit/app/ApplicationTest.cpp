@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "app/Application.h"
@@ -12,6 +12,7 @@
 #include "core/ControlView.h"
 #include "core/Profile.h"
 #include "platform/ManualEventLoop.h"
+#include "unit/FreshDir.h"
 
 namespace {
 
@@ -50,8 +51,7 @@ private:
 class ApplicationTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/sandpiper-app-XXXXXX";
-        dir_ = ::mkdtemp(tmpl);
+        dir_ = unit_testing::FreshDir("app").string();
         ::mkdir((dir_ + "/res").c_str(), 0755);
         ::mkdir((dir_ + "/sound").c_str(), 0755);
         for (int i = 1; i <= 4; ++i) WriteBmp(dir_ + "/res/pattern" + std::to_string(i) + ".bmp");
@@ -61,7 +61,7 @@ protected:
         profile_ = std::make_unique<core::Profile>(dir_ + "/sandpiper.ini");
         profile_->WriteString("SANDPIPER", "RootDir", dir_);
     }
-    void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     void MakeStation(int remotePort = 0) {
         profile_->WriteInt("SANDPIPER", "Earth_site", 0);
@@ -144,8 +144,7 @@ TEST_F(ApplicationTest, FatalStartupFaults) {
         {"install folder",
          [&](const std::string& d) { profile_->WriteString("SANDPIPER", "RootDir", d + "/gone"); },
          StartOutcome::Exit1, "Could not find install directory"},
-        {"bitmap folder",
-         [](const std::string& d) { std::system(("rm -rf " + d + "/res").c_str()); },
+        {"bitmap folder", [](const std::string& d) { std::filesystem::remove_all(d + "/res"); },
          StartOutcome::Exit1, "Could not find bitmap directory"},
         {"pattern", [](const std::string& d) { ::unlink((d + "/res/pattern4.bmp").c_str()); },
          StartOutcome::Exit1, "Could not open bitmap file"},
@@ -206,7 +205,7 @@ TEST_F(ApplicationTest, EarthSiteTickLeavesOutStationSteps) {
 TEST_F(ApplicationTest, HousekeepingRunsWhenMoreThanSixSecondsHavePassed) {
     MakeStation();
     std::vector<std::int64_t> at;
-    App().GetHooks().tick[static_cast<int>(TickStep::Housekeeping)] = [&] {
+    App().GetHooks().Tick(TickStep::Housekeeping) = [&] {
         at.push_back(clock_.NowMs());
         return true;
     };
@@ -220,7 +219,7 @@ TEST_F(ApplicationTest, HousekeepingRunsWhenMoreThanSixSecondsHavePassed) {
 
 TEST_F(ApplicationTest, APaintFailureEndsTheProgram) {
     MakeStation();
-    App().GetHooks().tick[static_cast<int>(TickStep::Paint)] = [] { return false; };
+    App().GetHooks().Tick(TickStep::Paint) = [] { return false; };
     ASSERT_EQ(App().Start(), StartOutcome::Running);
     loop_.AdvanceMs(clock_, 100);
     EXPECT_TRUE(loop_.QuitRequested());

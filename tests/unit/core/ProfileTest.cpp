@@ -6,24 +6,24 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "core/ControlSettings.h"
 #include "core/Profile.h"
+#include "unit/FreshDir.h"
 
 namespace {
 
 class ProfileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/sandpiper-profile-XXXXXX";
-        dir_ = ::mkdtemp(tmpl);
+        dir_ = unit_testing::FreshDir("profile").string();
         path_ = dir_ + "/sandpiper.ini";
     }
-    void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
     void WriteFile(const std::string& text) { std::ofstream(path_, std::ios::binary) << text; }
     std::string ReadFile() {
         std::ifstream in(path_, std::ios::binary);

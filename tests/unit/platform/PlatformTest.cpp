@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "platform/InstanceLock.h"
 #include "platform/ManualEventLoop.h"
 #include "platform/Socket.h"
 #include "platform/Ui.h"
+#include "unit/FreshDir.h"
 
 namespace {
 
@@ -42,8 +44,7 @@ TEST(ManualEventLoop, InvokeAndWaitRunsOnTheLoopThread) {
 }
 
 TEST(InstanceLock, OneHolderPerProfile) {
-    char tmpl[] = "/tmp/sandpiper-lock-XXXXXX";
-    std::string dir = ::mkdtemp(tmpl);
+    const std::string dir = unit_testing::FreshDir("lock").string();
     platform::InstanceLock first, second, other;
     EXPECT_EQ(first.Acquire(dir + "/a.ini"), platform::InstanceLock::Result::Acquired);
     EXPECT_EQ(second.Acquire(dir + "/a.ini"), platform::InstanceLock::Result::HeldElsewhere);
@@ -52,7 +53,7 @@ TEST(InstanceLock, OneHolderPerProfile) {
     EXPECT_EQ(second.Acquire(dir + "/a.ini"), platform::InstanceLock::Result::Acquired);
     EXPECT_EQ(platform::InstanceLock().Acquire(dir + "/missing/c.ini"),
               platform::InstanceLock::Result::Failed);
-    std::system(("rm -rf " + dir).c_str());
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Ui, UnattendedAnswersChangeNothing) {

@@ -4,17 +4,11 @@
 #include <cstdio>
 
 #include "FakeSerial.h"
-#include "TempProfile.h"
 #include "rover/InterfaceDetection.h"
+#include "unit/FreshDir.h"
 
 namespace rover {
 namespace {
-
-struct NoPortIo final : platform::PortIo {
-    bool Claim(std::uint16_t, int) override { return false; }
-    std::uint8_t In(std::uint16_t) override { return 0xFF; }
-    void Out(std::uint16_t, std::uint8_t) override {}
-};
 
 // A tower control whose tower and brick answer on chosen ports.
 struct TowerOnPort final : SpiritControl {
@@ -62,7 +56,9 @@ struct DetectionRig {
               {profile, ports, devices, ifb, tower, rcx, state, {&ui, [this] { ++ouches; }}}) {
         for (int n = 1; n <= 4; ++n) devices.SetForThisRun(n, "com" + std::to_string(n));
     }
-    static std::string Path() { return testing::FreshProfilePath(); }
+    static std::string Path() {
+        return (unit_testing::FreshDir("detection") / "sandpiper.ini").string();
+    }
     void Port(int n, bool box) {
         auto& d = ports.devices["com" + std::to_string(n)];
         if (box) d.onWrite = testing::AnswerLikeInterfaceB;
@@ -74,7 +70,7 @@ struct DetectionRig {
         return t;
     }
     platform::ManualClock clock;
-    NoPortIo io;
+    testing::NoPortIo io;
     testing::FakePorts ports;
     platform::ScriptedUi ui;
     TowerOnPort tower;

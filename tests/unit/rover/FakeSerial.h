@@ -1,5 +1,6 @@
 // In-memory serial ports for driver tests: every write is recorded, reads come from a queue
-// (or, with a reply function, from what the device answers to each write).
+// (or, with a reply function, from what the device answers to each write); and a machine
+// without a UART for direct register access.
 #pragma once
 
 #include <deque>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/PortIo.h"
 #include "platform/SerialPort.h"
 
 namespace rover::testing {
@@ -61,6 +63,12 @@ public:
         ++it->second.opens;
         return std::make_unique<FakePort>(it->second);
     }
+};
+
+struct NoPortIo final : platform::PortIo {
+    bool Claim(std::uint16_t, int) override { return false; }
+    std::uint8_t In(std::uint16_t) override { return 0xFF; }
+    void Out(std::uint16_t, std::uint8_t) override {}
 };
 
 // A box that answers the handshake, as the simulated and the real Interface B do.

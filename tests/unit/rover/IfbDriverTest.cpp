@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "FakeSerial.h"
-#include "TempProfile.h"
 #include "core/Profile.h"
 #include "rover/IfbDriver.h"
+#include "unit/FreshDir.h"
 
 namespace rover {
 namespace {
@@ -12,16 +12,12 @@ namespace {
 using testing::FakePorts;
 using Bytes = std::vector<std::uint8_t>;
 
-struct NoPortIo final : platform::PortIo {
-    bool Claim(std::uint16_t, int) override { return false; }
-    std::uint8_t In(std::uint16_t) override { return 0xFF; }
-    void Out(std::uint16_t, std::uint8_t) override {}
-};
-
 class IfbDriverTest : public ::testing::Test {
 protected:
     IfbDriverTest()
-        : profile(testing::FreshProfilePath()), devices(profile), ifb(ports, devices, clock, io) {
+        : profile((unit_testing::FreshDir("ifb") / "sandpiper.ini").string()),
+          devices(profile),
+          ifb(ports, devices, clock, io) {
         devices.SetForThisRun(1, "box");
         ports.devices["box"].onWrite = testing::AnswerLikeInterfaceB;
     }
@@ -32,7 +28,7 @@ protected:
         return b;
     }
     platform::ManualClock clock;
-    NoPortIo io;
+    testing::NoPortIo io;
     FakePorts ports;
     core::Profile profile;
     SerialDevices devices;

@@ -20,6 +20,11 @@ public:
 
     void Fire(int code, int number) { RaiseEvent(code, number); }
     void Log(std::string s) { calls.push_back(std::move(s)); }
+    // Records a call that succeeds.
+    bool Ok(std::string s) {
+        Log(std::move(s));
+        return true;
+    }
 
     void SetPortNumber(int port) override { Log("1 " + std::to_string(port)); }
     int ReadSource(int s, int n) override {
@@ -30,68 +35,35 @@ public:
         Log("5");
         return version;
     }
-    bool StartTask(int t) override {
-        Log("14 " + std::to_string(t));
-        return true;
-    }
-    bool StopAllTasks() override {
-        Log("16");
-        return true;
-    }
-    bool MotorsOn(const std::string& m) override {
-        Log("17 " + m);
-        return true;
-    }
-    bool MotorsOff(const std::string& m) override {
-        Log("18 " + m);
-        return true;
-    }
-    bool MotorsForward(const std::string& m) override {
-        Log("19 " + m);
-        return true;
-    }
-    bool MotorsReverse(const std::string& m) override {
-        Log("20 " + m);
-        return true;
-    }
+    bool StartTask(int t) override { return Ok("14 " + std::to_string(t)); }
+    bool StopAllTasks() override { return Ok("16"); }
+    bool MotorsOn(const std::string& m) override { return Ok("17 " + m); }
+    bool MotorsOff(const std::string& m) override { return Ok("18 " + m); }
+    bool MotorsForward(const std::string& m) override { return Ok("19 " + m); }
+    bool MotorsReverse(const std::string& m) override { return Ok("20 " + m); }
     bool SetMotorPower(const std::string& m, int s, int l) override {
-        Log("21 " + m + " " + std::to_string(s) + " " + std::to_string(l));
-        return true;
+        return Ok("21 " + m + " " + std::to_string(s) + " " + std::to_string(l));
     }
-    bool OpenPort() override {
-        Log("22");
-        return true;
-    }
+    bool OpenPort() override { return Ok("22"); }
     bool StartFirmwareDownload(const std::string& path) override {
         Log("31 " + path.substr(path.rfind('/') + 1));
         bool ok = !downloadStarts.empty() && downloadStarts.front();
         if (!downloadStarts.empty()) downloadStarts.pop_front();
         return ok;
     }
-    bool SetPowerDownMinutes(int m) override {
-        Log("35 " + std::to_string(m));
-        return true;
-    }
+    bool SetPowerDownMinutes(int m) override { return Ok("35 " + std::to_string(m)); }
     bool BrickAnswers() override {
         Log("37");
         return brick;
     }
-    bool Farewell() override {
-        Log("38");
-        return true;
-    }
+    bool Farewell() override { return Ok("38"); }
     bool SetSensorType(int i, int t) override {
-        Log("42 " + std::to_string(i) + " " + std::to_string(t));
-        return true;
+        return Ok("42 " + std::to_string(i) + " " + std::to_string(t));
     }
     bool SetSensorMode(int i, int m, int s) override {
-        Log("43 " + std::to_string(i) + " " + std::to_string(m) + " " + std::to_string(s));
-        return true;
+        return Ok("43 " + std::to_string(i) + " " + std::to_string(m) + " " + std::to_string(s));
     }
-    bool SelectProgram(int slot) override {
-        Log("48 " + std::to_string(slot));
-        return true;
-    }
+    bool SelectProgram(int slot) override { return Ok("48 " + std::to_string(slot)); }
     std::string Identify(const std::string& q) override {
         Log("73");
         return kRcxAnswer;
@@ -101,17 +73,10 @@ public:
         return counts;
     }
     bool SetLinkRetries(int a, int b) override {
-        Log("76 " + std::to_string(a) + " " + std::to_string(b));
-        return true;
+        return Ok("76 " + std::to_string(a) + " " + std::to_string(b));
     }
-    bool TowerAnswers() override {
-        Log("79");
-        return true;
-    }
-    bool ClosePort() override {
-        Log("85");
-        return true;
-    }
+    bool TowerAnswers() override { return Ok("79"); }
+    bool ClosePort() override { return Ok("85"); }
 };
 
 class RcxDriverTest : public ::testing::Test {

@@ -70,10 +70,25 @@ protected:
             rover.MoveTick();
         }
     }
+    // Ticks every 100 ms while the move runs.
+    void TickWhile(int move) {
+        while (rover.State().currentMove == move) {
+            clock.AdvanceMs(100);
+            rover.MoveTick();
+        }
+    }
+    // Starts the one program of the list, read from its text.
+    void StartProgram(const std::string& text) {
+        programs = {ParseUserProgram(text)};
+        rover.SetPrograms(&programs,
+                          [this](const std::string&) { rover.BeginMove(kFirstProgramCode); });
+        rover.StartMove(kFirstProgramCode);
+    }
     platform::ManualClock clock;
     RecordingIfb ifb;
     RecordingRcx rcx;
     Rover rover;
+    std::vector<UserProgram> programs;
 };
 
 TEST_F(RoverTest, ForwardOfOneSecondEndsAtFirstTickTwoSecondsLater) {
@@ -83,10 +98,7 @@ TEST_F(RoverTest, ForwardOfOneSecondEndsAtFirstTickTwoSecondsLater) {
     EXPECT_EQ(ifb.calls,
               (std::vector<std::string>{"keepalive", "restart", "move 7 7 0 0 0 0 0 0 "}));
     ifb.calls.clear();
-    while (rover.State().currentMove == Forward) {
-        clock.AdvanceMs(100);
-        rover.MoveTick();
-    }
+    TickWhile(Forward);
     EXPECT_EQ(clock.NowSeconds(), t + 2);
     EXPECT_EQ(clock.NowMs() % 1000, 0);
     // The first tick is long past the keep-alive time 0, so the move was refreshed once.
@@ -100,10 +112,7 @@ TEST_F(RoverTest, SecondCommandReplacesMoveAndCountsFromItsOwnStart) {
     TicksFor(1500);
     rover.StartMove(Back);
     const std::time_t second = clock.NowSeconds();
-    while (rover.State().currentMove == Back) {
-        clock.AdvanceMs(100);
-        rover.MoveTick();
-    }
+    TickWhile(Back);
     EXPECT_EQ(clock.NowSeconds(), second + 3);
     EXPECT_EQ(rover.State().lastStartedMove, Back);
 }
@@ -156,10 +165,7 @@ TEST_F(RoverTest, PowerChangeDuringForwardChangesSpeedOnly) {
 
 TEST_F(RoverTest, PowerChangeDuringProgramSendsNothing) {
     Use(InterfaceKind::InterfaceB);
-    std::vector<UserProgram> programs{ParseUserProgram("P::a,5/3;")};
-    rover.SetPrograms(&programs,
-                      [this](const std::string&) { rover.BeginMove(kFirstProgramCode); });
-    rover.StartMove(kFirstProgramCode);
+    StartProgram("P::a,5/3;");
     rover.State().SetPowerLevel(1, 2);
     rover.ApplyPowerLevel(1);
     EXPECT_TRUE(ifb.calls.empty());
@@ -178,11 +184,8 @@ TEST_F(RoverTest, RedefinedLeftKeepsSignsOfOtherPortsAndTakesNewLevel) {
 
 TEST_F(RoverTest, InterfaceBProgramSwitchesExpiredPortsOffEveryTickThenStops) {
     Use(InterfaceKind::InterfaceB);
-    std::vector<UserProgram> programs{ParseUserProgram("AB::a,5/2;b,-5/5;")};
-    rover.SetPrograms(&programs,
-                      [this](const std::string&) { rover.BeginMove(kFirstProgramCode); });
     const std::time_t t = clock.NowSeconds();
-    rover.StartMove(kFirstProgramCode);
+    StartProgram("AB::a,5/2;b,-5/5;");
     int offA = 0;
     std::time_t firstOffA = 0;
     while (rover.State().currentMove != Idle) {
@@ -201,10 +204,7 @@ TEST_F(RoverTest, InterfaceBProgramSwitchesExpiredPortsOffEveryTickThenStops) {
 
 TEST_F(RoverTest, RcxProgramSwitchesMotorCOffAtElapsedOne) {
     Use(InterfaceKind::Rcx);
-    std::vector<UserProgram> programs{ParseUserProgram("AC::a,5/3;c,4/0;")};
-    rover.SetPrograms(&programs,
-                      [this](const std::string&) { rover.BeginMove(kFirstProgramCode); });
-    rover.StartMove(kFirstProgramCode);
+    StartProgram("AC::a,5/3;c,4/0;");
     TicksFor(900);
     EXPECT_EQ(rcx.calls.back(), "off ");
     TicksFor(100);

@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "TempProfile.h"
 #include "rover/UserPrograms.h"
+#include "unit/FreshDir.h"
 
 namespace rover {
 namespace {
@@ -53,7 +53,9 @@ protected:
                           [this](const std::string& n) { programs.RunUserProgram(n); });
         programs.SetAlerts({&ui, {}});
     }
-    static std::string Path() { return testing::FreshProfilePath(); }
+    static std::string Path() {
+        return (unit_testing::FreshDir("user-programs") / "sandpiper.ini").string();
+    }
     void Use(InterfaceKind kind) { rover.State().interfaceKind = kind; }
     platform::ManualClock clock;
     platform::ScriptedUi ui;
