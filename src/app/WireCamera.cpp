@@ -3,6 +3,7 @@
 
 #include "core/AppHost.h"
 #include "core/OperatorLog.h"
+#include "sim/Simulator.h"
 
 namespace app {
 namespace {
@@ -38,8 +39,8 @@ std::unique_ptr<CameraSubsystem> WireCamera(Application& application, const Serv
     auto c = std::make_unique<CameraSubsystem>();
     CameraSubsystem& sub = *c;
     sub.drivers.Add(sub.v4l2);
-    if (s.profile.GetInt("SIMULATOR", "Enabled", 0) == 1 &&
-        s.profile.GetInt("SIMULATOR", "Camera", 0) == 1) {
+    const sim::SimulatorSettings simulator = sim::ReadSimulatorSettings(s.profile);
+    if (simulator.enabled && simulator.camera) {
         // The simulated camera takes the first index no system camera uses.
         for (int n = 0; n < platform::kCaptureDriverCount; ++n) {
             if (platform::DeviceNodeExists(sub.v4l2, n)) continue;

@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include "core/Paths.h"
+#include "imaging/PictureArea.h"
 
 namespace gui {
 
@@ -88,7 +89,11 @@ void ControlWindow::ShowPreview(const core::PreviewFrame& frame, bool small) {
     // Frames arrive bottom-up; the copy owns its pixels once the driver's buffer is reused.
     preview_ =
         QImage(frame.data, frame.width, frame.height, bytesPerLine, format).mirrored(false, true);
-    const QRect area = small ? QRect(240, 156, 160, 120) : QRect(161, 96, 318, 240);
+    const imaging::AreaPlace place =
+        small
+            ? imaging::PlaceInPictureArea(160, 120)
+            : imaging::PlaceInPictureArea(imaging::kPictureAreaWidth, imaging::kPictureAreaHeight);
+    const QRect area(place.left, place.top, place.width, place.height);
     if (area != previewRect_) update(previewRect_);
     previewRect_ = area;
     update(previewRect_);

@@ -32,14 +32,10 @@ void Camera::NoteFormatSize(std::size_t size) {
                             : static_cast<std::size_t>(kFormatBufferFallback);
 }
 
-void Camera::CreateCaptureWindow(int w, int h) {
-    if (w > 318) w = 318;
-    if (w < 1) w = 160;
-    if (h > 240) h = 240;
-    if (h < 1) h = 120;
+void Camera::CreateCaptureWindow(int width, int height) {
+    const AreaPlace place = PlaceInPictureArea(width, height);
     creating_ = true;
-    window_ = capture_.CreateWindow((kPictureAreaWidth - w) / 2 + kPictureAreaLeft,
-                                    (kPictureAreaHeight - h) / 2 + kPictureAreaTop, w, h);
+    window_ = capture_.CreateWindow(place.left, place.top, place.width, place.height);
     format_ = {};
     caps_ = {};
 
@@ -62,7 +58,9 @@ void Camera::CreateCaptureWindow(int w, int h) {
     platform::VideoFormat format;
     if (window_->GetFormat(format)) {
         NoteFormatSize(FormatRecordSize(format));
-        if (w == 318) w = 320;
+        // The whole area's width asks the driver for the full 320 columns.
+        const int w = place.width == kPictureAreaWidth ? 320 : place.width;
+        const int h = place.height;
         format.width = w;
         format.height = h;
         format.imageSize = static_cast<std::uint32_t>(format.bitCount * format.planes * h * w / 8);
@@ -72,6 +70,13 @@ void Camera::CreateCaptureWindow(int w, int h) {
     if (!window_->GetCapabilities(caps_)) caps_ = {};
     DetectKind();
     creating_ = false;
+}
+
+void Camera::CreateCaptureWindowFor(int pictureSize) {
+    if (pictureSize == Small)
+        CreateCaptureWindow(160, 120);
+    else
+        CreateCaptureWindow(kPictureAreaWidth, kPictureAreaHeight);
 }
 
 void Camera::DetectKind() {
@@ -136,13 +141,9 @@ bool Camera::SaveFrameDib(const std::string& path) const {
     }
     const std::vector<std::uint8_t> info = header.Bytes();
     const std::uint32_t offset = static_cast<std::uint32_t>(14 + info.size());
-    std::string file = "BM";
-    auto put = [&file](std::uint32_t v, int n) {
-        for (int i = 0; i < n; ++i) file.push_back(static_cast<char>(v >> (8 * i)));
-    };
-    put(offset + header.imageSize, 4);
-    put(0, 4);
-    put(offset, 4);
+    const std::vector<std::uint8_t> fileHeader =
+        BitmapFileHeader(offset + header.imageSize, offset);
+    std::string file(fileHeader.begin(), fileHeader.end());
     file.append(info.begin(), info.end());
     // Frames are bottom-up already; bitmap rows are padded to four bytes.
     for (int r = 0; r < f.height; ++r) {
@@ -176,10 +177,7 @@ void Camera::Tick(const CameraNeeds& needs) {
     if (needs.localMode == 1 || needs.siteConnected || needs.settingsDialogOpen ||
         recreationRequested_) {
         if (!window_ && !creating_) {
-            if (pictureSize_.Local() == Small)
-                CreateCaptureWindow(160, 120);
-            else
-                CreateCaptureWindow(318, 240);
+            CreateCaptureWindowFor(pictureSize_.Local());
             recreationRequested_ = false;
         }
     } else if (window_) {

@@ -12,6 +12,7 @@
 #include "core/ControlView.h"
 #include "core/ModePair.h"
 #include "core/Profile.h"
+#include "imaging/PictureArea.h"
 #include "imaging/StationPicture.h"
 #include "platform/CaptureService.h"
 #include "platform/Clock.h"
@@ -21,12 +22,6 @@ namespace imaging {
 inline constexpr int kNoDriver = 10;
 inline constexpr int kFormatBufferMax = 262184;
 inline constexpr int kFormatBufferFallback = 1064;
-
-// The control window's picture area, where the capture window is centred.
-inline constexpr int kPictureAreaLeft = 161;
-inline constexpr int kPictureAreaTop = 96;
-inline constexpr int kPictureAreaWidth = 318;
-inline constexpr int kPictureAreaHeight = 240;
 
 // What the main tick's camera step depends on besides the camera itself.
 struct CameraNeeds {
@@ -43,6 +38,8 @@ public:
     ~Camera();
 
     void CreateCaptureWindow(int width, int height);
+    // The window for a picture size: 160 x 120 for Small, the whole picture area for Large.
+    void CreateCaptureWindowFor(int pictureSize);
     void DestroyCaptureWindow();
     bool HasWindow() const { return window_ != nullptr; }
     platform::CaptureWindow* Window() { return window_.get(); }

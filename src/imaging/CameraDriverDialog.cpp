@@ -3,8 +3,9 @@
 // which owns the capture window.
 #include "imaging/CameraDriverDialog.h"
 
-#include <algorithm>
 #include <cstdio>
+
+#include "core/ControlSettings.h"
 
 namespace imaging {
 
@@ -64,12 +65,9 @@ void CameraDriverDialog::Probe() {
         platform::VideoFormat format;
         if (window && window->Connect(camera_.VideoDriverIndex()) &&
             camera_.ReadFormatIfFits(format)) {
-            const int w = std::clamp(format.width < 1 ? 160 : format.width, 1, 318);
-            const int h = std::clamp(format.height < 1 ? 120 : format.height, 1, 240);
-            window->Move((kPictureAreaWidth - w) / 2 + kPictureAreaLeft,
-                         (kPictureAreaHeight - h) / 2 + kPictureAreaTop, w, h);
-            const int mode = hooks_.localMode ? hooks_.localMode() : 1;
-            camera_.PictureSize()[mode] = format.width <= 317 ? Small : Large;
+            const AreaPlace place = PlaceInPictureArea(format.width, format.height);
+            window->Move(place.left, place.top, place.width, place.height);
+            TakePictureSize(format);
         }
         ProbeFinished(std::move(entries));
     });
@@ -112,7 +110,7 @@ void CameraDriverDialog::ChooseEntry(int row) {
     const int driver = entries_[row].driver;
     if (driver >= 0 && driver != camera_.VideoDriverIndex()) {
         camera_.SetVideoDriverIndex(driver);
-        profile_.WriteInt("DRIVER", "VideoDriver", driver);
+        profile_.WriteInt(core::kDriverSection, "VideoDriver", driver);
         Recreate();
     }
     // A not-working entry puts the selection back.
@@ -147,10 +145,16 @@ void CameraDriverDialog::Recreate() {
     if (ready_ && camera_.ReadFormatIfFits(format)) {
         camera_.DestroyCaptureWindow();
         camera_.CreateCaptureWindow(format.width, format.height);
-        const int mode = hooks_.localMode ? hooks_.localMode() : 1;
-        camera_.PictureSize()[mode] = format.width <= 317 ? Small : Large;
+        TakePictureSize(format);
     }
     if (hooks_.startMainTimer) hooks_.startMainTimer();
+}
+
+// The driver's format decides the picture size of the current mode: anything narrower than the
+// whole area is the small picture.
+void CameraDriverDialog::TakePictureSize(const platform::VideoFormat& format) {
+    const int mode = hooks_.localMode ? hooks_.localMode() : 1;
+    camera_.PictureSize()[mode] = format.width < kPictureAreaWidth ? Small : Large;
 }
 
 bool CameraDriverDialog::Close() {

@@ -75,6 +75,7 @@ private:
     void ProbeFinished(std::vector<DriverEntry> entries);
     void DriverDialog(bool format);
     void Recreate();
+    void TakePictureSize(const platform::VideoFormat& format);
     void ShowEntries();
     void Finish();
 

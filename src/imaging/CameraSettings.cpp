@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/ControlSettings.h"
 #include "imaging/CameraKind.h"
 
 namespace imaging {
@@ -13,52 +14,72 @@ constexpr char kContrast[] = "Contrast";
 constexpr char kWhiteBalance[] = "WhiteBalance1";
 constexpr char kColour[] = "Colour";
 
+// Where a known camera keeps its picture settings: its file, the driver's own section, the key
+// of the third value, and what a missing value reads as at start-up.
+struct VendorSection {
+    int kind;
+    const char* file;
+    const char* section;
+    const char* balanceKey;
+    int startUpDefault;
+};
+
+constexpr VendorSection kVendorSections[] = {
+    {GreyQuickCam, kQuickCamFile, kQuickCamSection, kWhiteBalance, 124},
+    {ColorQuickCam, kColorQuickCamFile, kColorQuickCamSection, kWhiteBalance, 124},
+    {VisionPpc2, kVisionFile, kVisionSection, kColour, 50},
+};
+
+// The section of a camera kind; none for a camera the station does not know.
+const VendorSection* SectionOf(int kind) {
+    for (const VendorSection& s : kVendorSections)
+        if (s.kind == kind) return &s;
+    return nullptr;
+}
+
+PictureValues ReadValues(const VendorFiles& files, const VendorSection& vendor, const char* section,
+                         int defaultValue) {
+    return {files.GetInt(vendor.file, section, kBrightness, defaultValue),
+            files.GetInt(vendor.file, section, kContrast, defaultValue),
+            files.GetInt(vendor.file, section, vendor.balanceKey, defaultValue)};
+}
+
+void WriteValues(VendorFiles& files, const VendorSection& vendor, const char* section,
+                 const PictureValues& v) {
+    files.WriteInt(vendor.file, section, kBrightness, v.brightness);
+    files.WriteInt(vendor.file, section, kContrast, v.contrast);
+    files.WriteInt(vendor.file, section, vendor.balanceKey, v.whiteBalance);
+}
+
+// The transfer modes the station runs the QuickCams in.
+void WriteQuickCamTransfer(VendorFiles& files) {
+    files.Write(kQuickCamFile, kAppSection, "Size40", "8");
+    files.Write(kQuickCamFile, kAppSection, "Xfermode", "2");
+}
+
+void WriteColorQuickCamTransfer(VendorFiles& files) {
+    files.Write(kColorQuickCamFile, kAppSection, "Xfermode", "3");
+    files.Write(kColorQuickCamFile, kAppSection, "Format", "2");
+}
+
 }  // namespace
 
 CameraSettings::CameraSettings(Camera& camera, VendorFiles& files, const StationPicture& picture)
     : camera_(camera), files_(files), picture_(picture) {}
 
-PictureValues CameraSettings::ReadSection(const char* file, const char* section,
-                                          const char* colourKey, int defaultValue) const {
-    return {files_.GetInt(file, section, kBrightness, defaultValue),
-            files_.GetInt(file, section, kContrast, defaultValue),
-            files_.GetInt(file, section, colourKey, defaultValue)};
-}
-
 void CameraSettings::CameraStartUp() {
-    if (files_.CanUpdate(kColorQuickCamFile)) {
-        files_.Write(kColorQuickCamFile, kAppSection, "Xfermode", "3");
-        files_.Write(kColorQuickCamFile, kAppSection, "Format", "2");
-    }
-    if (files_.CanUpdate(kQuickCamFile)) {
-        files_.Write(kQuickCamFile, kAppSection, "Size40", "8");
-        files_.Write(kQuickCamFile, kAppSection, "Xfermode", "2");
-    }
-    camera_.CreateCaptureWindow(kPictureAreaWidth, kPictureAreaHeight);
+    if (files_.CanUpdate(kColorQuickCamFile)) WriteColorQuickCamTransfer(files_);
+    if (files_.CanUpdate(kQuickCamFile)) WriteQuickCamTransfer(files_);
+    camera_.CreateCaptureWindowFor(Large);
     const int xfermode = files_.GetInt(kQuickCamFile, kAppSection, "Xfermode", -1);
     if (xfermode != 2) transferOffset_ = xfermode - 2;
 
-    struct Source {
-        int bit;
-        const char* file;
-        const char* section;
-        const char* colourKey;
-        int defaultValue;
-    } const sources[] = {
-        {GreyQuickCam, kQuickCamFile, kQuickCamSection, kWhiteBalance, 124},
-        {ColorQuickCam, kColorQuickCamFile, kColorQuickCamSection, kWhiteBalance, 124},
-        {VisionPpc2, kVisionFile, kVisionSection, kColour, 50},
-    };
     PictureValues v;
-    for (const Source& s : sources) {
-        if (camera_.Kind() != s.bit) continue;
-        v = ReadSection(s.file, s.section, s.colourKey, s.defaultValue);
-        if (files_.GetInt(s.file, kAppSection, kBrightness, -1) == -1) {
-            files_.WriteInt(s.file, kAppSection, kBrightness, v.brightness);
-            files_.WriteInt(s.file, kAppSection, kContrast, v.contrast);
-            files_.WriteInt(s.file, kAppSection, s.colourKey, v.whiteBalance);
-        }
-        if (s.bit == VisionPpc2) {
+    if (const VendorSection* s = SectionOf(camera_.Kind())) {
+        v = ReadValues(files_, *s, s->section, s->startUpDefault);
+        if (files_.GetInt(s->file, kAppSection, kBrightness, -1) == -1)
+            WriteValues(files_, *s, kAppSection, v);
+        if (s->kind == VisionPpc2) {
             files_.Write(kVisionFile, kVisionSection, "VideoConf", "0");
             files_.Write(kVisionFile, kVisionSection, "VideoConfVal", "100");
             files_.Write(kVisionFile, kVisionSection, "VideoCapVal", "100");
@@ -76,54 +97,19 @@ void CameraSettings::RecordRequested(int sensorsOn) {
 
 void CameraSettings::CameraShutdown(platform::Clock& clock, core::Profile& profile) {
     const int index = camera_.VideoDriverIndex();
-    if (index >= 0 && index <= 9) profile.WriteInt("DRIVER", "VideoDriver", index);
+    if (index >= 0 && index <= 9) profile.WriteInt(core::kDriverSection, "VideoDriver", index);
     camera_.DestroyCaptureWindow();
     // The driver lets go of its files before they are written.
     clock.SleepMs(256);
-    const PictureValues& v = values_.Local();
-    switch (camera_.Kind()) {
-        case GreyQuickCam:
-            files_.WriteInt(kQuickCamFile, kQuickCamSection, kBrightness, v.brightness);
-            files_.WriteInt(kQuickCamFile, kQuickCamSection, kContrast, v.contrast);
-            files_.WriteInt(kQuickCamFile, kQuickCamSection, kWhiteBalance, v.whiteBalance);
-            files_.Write(kQuickCamFile, kAppSection, "Size40", "8");
-            files_.Write(kQuickCamFile, kAppSection, "Xfermode", "2");
-            break;
-        case ColorQuickCam:
-            files_.WriteInt(kColorQuickCamFile, kColorQuickCamSection, kBrightness, v.brightness);
-            files_.WriteInt(kColorQuickCamFile, kColorQuickCamSection, kContrast, v.contrast);
-            files_.WriteInt(kColorQuickCamFile, kColorQuickCamSection, kWhiteBalance,
-                            v.whiteBalance);
-            files_.Write(kColorQuickCamFile, kAppSection, "Xfermode", "3");
-            files_.Write(kColorQuickCamFile, kAppSection, "Format", "2");
-            break;
-        case VisionPpc2:
-            files_.WriteInt(kVisionFile, kVisionSection, kBrightness, v.brightness);
-            files_.WriteInt(kVisionFile, kVisionSection, kContrast, v.contrast);
-            files_.WriteInt(kVisionFile, kVisionSection, kColour, v.whiteBalance);
-            break;
-        default:
-            break;
-    }
+    const VendorSection* s = SectionOf(camera_.Kind());
+    if (!s) return;
+    WriteValues(files_, *s, s->section, values_.Local());
+    if (s->kind == GreyQuickCam) WriteQuickCamTransfer(files_);
+    if (s->kind == ColorQuickCam) WriteColorQuickCamTransfer(files_);
 }
 
 void CameraSettings::WriteVendorValues(const PictureValues& v) {
-    const int kind = camera_.Kind();
-    if (kind & GreyQuickCam) {
-        files_.WriteInt(kQuickCamFile, kQuickCamSection, kBrightness, v.brightness);
-        files_.WriteInt(kQuickCamFile, kQuickCamSection, kContrast, v.contrast);
-        files_.WriteInt(kQuickCamFile, kQuickCamSection, kWhiteBalance, v.whiteBalance);
-    }
-    if (kind & ColorQuickCam) {
-        files_.WriteInt(kColorQuickCamFile, kColorQuickCamSection, kBrightness, v.brightness);
-        files_.WriteInt(kColorQuickCamFile, kColorQuickCamSection, kContrast, v.contrast);
-        files_.WriteInt(kColorQuickCamFile, kColorQuickCamSection, kWhiteBalance, v.whiteBalance);
-    }
-    if (kind & VisionPpc2) {
-        files_.WriteInt(kVisionFile, kVisionSection, kBrightness, v.brightness);
-        files_.WriteInt(kVisionFile, kVisionSection, kContrast, v.contrast);
-        files_.WriteInt(kVisionFile, kVisionSection, kColour, v.whiteBalance);
-    }
+    if (const VendorSection* s = SectionOf(camera_.Kind())) WriteValues(files_, *s, s->section, v);
 }
 
 void CameraSettings::WriteSizeKeys(int size) {
@@ -137,16 +123,8 @@ void CameraSettings::WriteSizeKeys(int size) {
     if (kind & ColorQuickCam) {
         files_.Write(kColorQuickCamFile, kAppSection, "x", small ? "160" : "320");
         files_.Write(kColorQuickCamFile, kAppSection, "y", small ? "120" : "240");
-        files_.Write(kColorQuickCamFile, kAppSection, "Xfermode", "3");
-        files_.Write(kColorQuickCamFile, kAppSection, "Format", "2");
+        WriteColorQuickCamTransfer(files_);
     }
-}
-
-void CameraSettings::RecreateWindow(int size) {
-    if (size == Small)
-        camera_.CreateCaptureWindow(160, 120);
-    else
-        camera_.CreateCaptureWindow(kPictureAreaWidth, kPictureAreaHeight);
 }
 
 std::string CameraSettings::ChangeSetting(PictureSetting which, int value, int localMode,
@@ -171,7 +149,7 @@ std::string CameraSettings::ChangeSetting(PictureSetting which, int value, int l
     if (localMode == 1 && !earthSite && camera_.Kind() != 0) {
         camera_.DestroyCaptureWindow();
         WriteVendorValues(v);
-        RecreateWindow(camera_.PictureSize().Local());
+        camera_.CreateCaptureWindowFor(camera_.PictureSize().Local());
     }
     return line;
 }
@@ -194,10 +172,9 @@ bool CameraSettings::ApplyLinkRequest(const PictureRequest& request) {
     if (!picture_.FrameSeen()) return true;
 
     if (kind != 0 && own.brightness == -2) {
-        if (kind & GreyQuickCam)
-            own = ReadSection(kQuickCamFile, kAppSection, kWhiteBalance, 124);
-        else if (kind & ColorQuickCam)
-            own = ReadSection(kColorQuickCamFile, kAppSection, kWhiteBalance, 124);
+        const VendorSection* s = SectionOf(kind);
+        if (s && s->kind != VisionPpc2)
+            own = ReadValues(files_, *s, kAppSection, 124);
         else
             own = {50, 50, 50};
         saved_ = own;
@@ -205,7 +182,7 @@ bool CameraSettings::ApplyLinkRequest(const PictureRequest& request) {
     camera_.DestroyCaptureWindow();
     if (kind != 0) WriteVendorValues(own);
     WriteSizeKeys(size);
-    RecreateWindow(size);
+    camera_.CreateCaptureWindowFor(size);
     return true;
 }
 
@@ -217,9 +194,8 @@ bool CameraSettings::RefuseSixteenBitFrame(std::size_t bytesUsed, core::ControlV
     const int kind = camera_.Kind();
     if (kind & ColorQuickCam) {
         camera_.DestroyCaptureWindow();
-        files_.Write(kColorQuickCamFile, kAppSection, "Xfermode", "3");
-        files_.Write(kColorQuickCamFile, kAppSection, "Format", "2");
-        RecreateWindow(small ? Small : Large);
+        WriteColorQuickCamTransfer(files_);
+        camera_.CreateCaptureWindowFor(small ? Small : Large);
     } else if (kind == VisionPpc2) {
         view.AppendMessage(kSixteenBitVision);
     } else {
@@ -230,29 +206,10 @@ bool CameraSettings::RefuseSixteenBitFrame(std::size_t bytesUsed, core::ControlV
 
 void CameraSettings::ReloadAfterDialog() {
     // The driver's dialog changed its own section; the program's section follows it.
-    struct Source {
-        const char* file;
-        const char* section;
-        const char* balanceKey;
-    };
-    Source src;
-    switch (camera_.Kind()) {
-        case GreyQuickCam:
-            src = {kQuickCamFile, kQuickCamSection, kWhiteBalance};
-            break;
-        case ColorQuickCam:
-            src = {kColorQuickCamFile, kColorQuickCamSection, kWhiteBalance};
-            break;
-        case VisionPpc2:
-            src = {kVisionFile, kVisionSection, kColour};
-            break;
-        default:
-            return;
-    }
-    const PictureValues v = ReadSection(src.file, src.section, src.balanceKey, 0);
-    files_.WriteInt(src.file, kAppSection, kBrightness, v.brightness);
-    files_.WriteInt(src.file, kAppSection, kContrast, v.contrast);
-    files_.WriteInt(src.file, kAppSection, src.balanceKey, v.whiteBalance);
+    const VendorSection* s = SectionOf(camera_.Kind());
+    if (!s) return;
+    const PictureValues v = ReadValues(files_, *s, s->section, 0);
+    WriteValues(files_, *s, kAppSection, v);
     values_.Local() = v;
 }
 

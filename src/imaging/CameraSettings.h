@@ -71,9 +71,6 @@ public:
 private:
     void WriteVendorValues(const PictureValues& v);
     void WriteSizeKeys(int size);
-    void RecreateWindow(int size);
-    PictureValues ReadSection(const char* file, const char* section, const char* colourKey,
-                              int defaultValue) const;
 
     Camera& camera_;
     VendorFiles& files_;

@@ -7,6 +7,15 @@
 #include "core/OperatorLog.h"
 
 namespace imaging {
+namespace {
+
+// There is a camera to grab from: a capture window with one of the drivers 0..9 in it.
+bool CameraThere(const Camera& camera) {
+    const int index = camera.VideoDriverIndex();
+    return camera.HasWindow() && index >= 0 && index < platform::kCaptureDriverCount;
+}
+
+}  // namespace
 
 PictureService::PictureService(platform::EventLoop& loop, platform::Clock& clock, Camera& camera,
                                StationPicture& picture, const core::JpegSettings& jpeg, Warn warn)
@@ -28,14 +37,8 @@ WebPicture PictureService::TakeWebPicture(std::uint8_t* buffer, std::size_t capa
     camera_.webPictureActive = true;
     bool cameraThere = false;
     loop_.InvokeAndWait([&] {
-        if (!camera_.HasWindow()) {
-            if (camera_.PictureSize().Local() == Small)
-                camera_.CreateCaptureWindow(160, 120);
-            else
-                camera_.CreateCaptureWindow(318, 240);
-        }
-        const int index = camera_.VideoDriverIndex();
-        cameraThere = camera_.HasWindow() && index >= 0 && index <= 9;
+        if (!camera_.HasWindow()) camera_.CreateCaptureWindowFor(camera_.PictureSize().Local());
+        cameraThere = CameraThere(camera_);
     });
 
     for (int attempt = 0; cameraThere && attempt < kWebGrabAttempts; ++attempt) {
@@ -70,10 +73,7 @@ WebPicture PictureService::TakeWebPicture(std::uint8_t* buffer, std::size_t capa
     // The window and driver may have changed while grabbing; ask again for the answer.
     bool noCamera = !cameraThere;
     if (!noCamera) {
-        loop_.InvokeAndWait([&] {
-            const int index = camera_.VideoDriverIndex();
-            noCamera = !camera_.HasWindow() || index < 0 || index > 9;
-        });
+        loop_.InvokeAndWait([&] { noCamera = !CameraThere(camera_); });
     }
     if (noCamera) return WebPicture::NoCamera;
 

@@ -163,6 +163,14 @@ std::vector<std::uint8_t> DisplayHeader::Bytes() const {
     return out;
 }
 
+std::vector<std::uint8_t> BitmapFileHeader(std::uint32_t fileSize, std::uint32_t bitsOffset) {
+    std::vector<std::uint8_t> out = {'B', 'M'};
+    PutLe(out, fileSize, 4);
+    PutLe(out, 0, 4);
+    PutLe(out, bitsOffset, 4);
+    return out;
+}
+
 ReceivedPicture::ReceivedPicture() : pixels_(kFrameBufferBytes, 0) {
     PrepareGreyDisplay();
     colourHeader_.bitCount = 24;
@@ -249,10 +257,8 @@ void ReceivedPicture::SaveReceivedPictureBmp(
             static_cast<std::uint32_t>(header.bitCount * header.height * header.width / 8);
         tableBytes = 4 * (header.coloursUsed ? header.coloursUsed : 256);
     }
-    std::vector<std::uint8_t> fileHeader = {'B', 'M'};
-    PutLe(fileHeader, header.imageSize + tableBytes + 54, 4);
-    PutLe(fileHeader, 0, 4);
-    PutLe(fileHeader, tableBytes + 54, 4);
+    const std::vector<std::uint8_t> fileHeader =
+        BitmapFileHeader(header.imageSize + tableBytes + 54, tableBytes + 54);
     std::vector<std::uint8_t> info = header.Bytes();
     info.resize(40 + tableBytes, 0);
 

@@ -31,6 +31,9 @@ struct DisplayHeader {
     std::vector<std::uint8_t> Bytes() const;
 };
 
+// The 14-byte bitmap file header: "BM", the file's size and where its pixels start.
+std::vector<std::uint8_t> BitmapFileHeader(std::uint32_t fileSize, std::uint32_t bitsOffset);
+
 class ReceivedPicture {
 public:
     ReceivedPicture();

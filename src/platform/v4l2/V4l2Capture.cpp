@@ -6,7 +6,6 @@
 #include <libv4l2.h>
 #include <linux/videodev2.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -209,11 +208,8 @@ bool V4l2CaptureService::DescribeDriver(int n, CaptureDriverInfo& info) {
     const int fd = ::open(DevicePath(n).c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     v4l2_capability cap;
-    std::memset(&cap, 0, sizeof cap);
-    const bool ok =
-        ::ioctl(fd, VIDIOC_QUERYCAP, &cap) == 0 &&
-        (((cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities) &
-         V4L2_CAP_VIDEO_CAPTURE);
+    // libv4l2 passes calls on a descriptor it did not open straight to the kernel.
+    const bool ok = QueryCapture(fd, cap);
     ::close(fd);
     if (!ok) return false;
     info.name = reinterpret_cast<const char*>(cap.card);

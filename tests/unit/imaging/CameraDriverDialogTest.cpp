@@ -1,23 +1,17 @@
 // The Camera Settings dialog's driver list from its probe thread, and its choices.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "FakeCapture.h"
-#include "unit/FreshDir.h"
-#include "core/ControlView.h"
+#include "CameraRig.h"
 #include "imaging/CameraDriverDialog.h"
 #include "platform/ManualEventLoop.h"
 
 namespace imaging {
 namespace {
 
-struct Dialog : ::testing::Test {
+struct Dialog : ::testing::Test, testing::CameraRig<> {
     Dialog()
-        : dir(unit_testing::FreshDir("camera-dialog")),
-          profile((std::filesystem::create_directories(dir), (dir / "sandpiper.ini").string())),
+        : CameraRig("camera-dialog"),
           files(dir.string()),
-          camera(capture, profile, picture, view, clock),
           settings(camera, files, picture),
           loop(clock),
           dialog(loop, capture, camera, settings, profile,
@@ -27,10 +21,7 @@ struct Dialog : ::testing::Test {
         capture.state.working = {2, 5};
         camera.CreateCaptureWindow(318, 240);  // falls back to driver 2
     }
-    ~Dialog() override {
-        dialog.JoinProbe();
-        std::filesystem::remove_all(dir);
-    }
+    ~Dialog() override { dialog.JoinProbe(); }
     void OpenAndWait() {
         dialog.Open();
         EXPECT_EQ(dialog.Entries(), std::vector<std::string>{kSearchingForCameras});
@@ -38,14 +29,7 @@ struct Dialog : ::testing::Test {
         ASSERT_TRUE(dialog.ProbeReady());
     }
 
-    std::filesystem::path dir;
-    testing::FakeCapture capture;
-    core::Profile profile;
-    core::HeadlessControlView view;
-    platform::ManualClock clock;
-    StationPicture picture;
     VendorFiles files;
-    Camera camera;
     CameraSettings settings;
     platform::ManualEventLoop loop;
     int timerStarts = 0;

@@ -4,10 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "FakeCapture.h"
-#include "unit/FreshDir.h"
-#include "core/ControlView.h"
-#include "core/Profile.h"
+#include "CameraRig.h"
 #include "imaging/CameraSettings.h"
 
 namespace imaging {
@@ -17,16 +14,10 @@ constexpr char kGreyName[] = "QuickCam video capture driver";
 constexpr char kColourName[] = "Color QuickCam video capture driver 3.0";
 constexpr char kVisionName[] = "Vision PPC2";
 
-struct Settings : ::testing::Test {
-    Settings()
-        : dir(unit_testing::FreshDir("vendor")),
-          profile((std::filesystem::create_directories(dir), (dir / "sandpiper.ini").string())),
-          files(dir.string()),
-          camera(capture, profile, picture, view, clock),
-          settings(camera, files, picture) {
+struct Settings : ::testing::Test, testing::CameraRig<> {
+    Settings() : CameraRig("vendor"), files(dir.string()), settings(camera, files, picture) {
         picture.Allocate();
     }
-    ~Settings() override { std::filesystem::remove_all(dir); }
 
     void Put(const char* file, const std::string& text) { std::ofstream(dir / file) << text; }
     std::string Get(const char* file, const char* section, const char* key) {
@@ -38,14 +29,7 @@ struct Settings : ::testing::Test {
         ASSERT_TRUE(picture.FrameSeen());
     }
 
-    std::filesystem::path dir;
-    testing::FakeCapture capture;
-    core::Profile profile;
-    core::HeadlessControlView view;
-    platform::ManualClock clock;
-    StationPicture picture;
     VendorFiles files;
-    Camera camera;
     CameraSettings settings;
 };
 
@@ -200,12 +184,6 @@ TEST_F(Settings, LinkRequestThatChangesNothingLeavesTheCameraAlone) {
     EXPECT_TRUE(settings.ApplyLinkRequest(other));
     EXPECT_EQ(camera.SourceFormat().width, 160);
 }
-
-}  // namespace
-}  // namespace imaging
-
-namespace imaging {
-namespace {
 
 TEST_F(Settings, SixteenBitFramesMakeNoPictureAndAdviseOncePerRun) {
     struct Case {

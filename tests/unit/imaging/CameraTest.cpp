@@ -6,11 +6,7 @@
 #include <fstream>
 #include <tuple>
 
-#include "FakeCapture.h"
-#include "unit/FreshDir.h"
-#include "core/ControlView.h"
-#include "core/Profile.h"
-#include "imaging/Camera.h"
+#include "CameraRig.h"
 #include "imaging/CameraKind.h"
 #include "imaging/PictureService.h"
 #include "platform/ManualEventLoop.h"
@@ -18,25 +14,15 @@
 namespace imaging {
 namespace {
 
-struct CameraFixture : ::testing::Test {
+struct CameraFixture : ::testing::Test, testing::CameraRig<> {
     CameraFixture()
-        : dir(unit_testing::FreshDir("camera")),
-          profile((std::filesystem::create_directories(dir), (dir / "sandpiper.ini").string())),
-          camera(capture, profile, picture, view, clock),
+        : CameraRig("camera"),
           loop(clock),
           pictures(loop, clock, camera, picture, jpeg,
                    [this](const std::string& w) { warnings.push_back(w); }) {
         picture.Allocate();
     }
-    ~CameraFixture() override { std::filesystem::remove_all(dir); }
 
-    std::filesystem::path dir;
-    testing::FakeCapture capture;
-    core::Profile profile;
-    core::HeadlessControlView view;
-    platform::ManualClock clock;
-    StationPicture picture;
-    Camera camera;
     platform::ManualEventLoop loop;
     core::JpegSettings jpeg;
     PictureService pictures;
@@ -170,12 +156,6 @@ TEST_F(CameraFixture, WebPictureWithoutACameraIsNoCamera) {
     EXPECT_TRUE(warnings.empty());
 }
 
-}  // namespace
-}  // namespace imaging
-
-namespace imaging {
-namespace {
-
 TEST_F(CameraFixture, LastFrameIsSavedAsAPaddedBitmap) {
     const std::string path = (dir / "frame.bmp").string();
     EXPECT_FALSE(camera.SaveFrameDib(path));  // no frame yet
@@ -194,12 +174,6 @@ TEST_F(CameraFixture, LastFrameIsSavedAsAPaddedBitmap) {
     EXPECT_EQ(file[54 + 952], capture.state.fill);
 }
 
-}  // namespace
-}  // namespace imaging
-
-namespace imaging {
-namespace {
-
 // The panel's picture area shows each frame grabbed for the local rover, at the chosen size.
 TEST(CameraPreviewTest, GrabbedFramesAreShownInThePictureAreaInLocalModeOnly) {
     struct PreviewView : core::HeadlessControlView {
@@ -210,29 +184,22 @@ TEST(CameraPreviewTest, GrabbedFramesAreShownInThePictureAreaInLocalModeOnly) {
         std::vector<std::tuple<int, int, int, bool>> shown;
         int hidden = 0;
     };
-    const auto dir = unit_testing::FreshDir("preview");
-    testing::FakeCapture capture;
-    core::Profile profile((dir / "sandpiper.ini").string());
-    PreviewView view;
-    platform::ManualClock clock;
-    StationPicture picture;
-    picture.Allocate();
-    Camera camera(capture, profile, picture, view, clock);
+    testing::CameraRig<PreviewView> rig("preview");
+    rig.picture.Allocate();
 
     CameraNeeds needs;
     needs.windowShown = true;
-    camera.Tick(needs);  // creates the capture window
-    camera.Tick(needs);  // grabs and shows
-    ASSERT_FALSE(view.shown.empty());
-    EXPECT_EQ(view.shown.back(), std::make_tuple(320, 240, 24, false));
+    rig.camera.Tick(needs);  // creates the capture window
+    rig.camera.Tick(needs);  // grabs and shows
+    ASSERT_FALSE(rig.view.shown.empty());
+    EXPECT_EQ(rig.view.shown.back(), std::make_tuple(320, 240, 24, false));
 
     needs.localMode = 0;
     needs.siteConnected = true;
-    const auto before = view.shown.size();
-    camera.Tick(needs);
-    EXPECT_EQ(view.shown.size(), before);
-    EXPECT_GE(view.hidden, 1);
-    std::filesystem::remove_all(dir);
+    const auto before = rig.view.shown.size();
+    rig.camera.Tick(needs);
+    EXPECT_EQ(rig.view.shown.size(), before);
+    EXPECT_GE(rig.view.hidden, 1);
 }
 
 }  // namespace

@@ -9,6 +9,16 @@
 
 namespace imaging::testing {
 
+// A single-plane frame format of w x h at the given bits a pixel.
+inline platform::VideoFormat Format(int w, int h, int bits) {
+    platform::VideoFormat f;
+    f.width = w;
+    f.height = h;
+    f.bitCount = bits;
+    f.imageSize = static_cast<std::uint32_t>(w * h * bits / 8);
+    return f;
+}
+
 struct FakeCaptureState {
     std::set<int> present{0};
     std::set<int> working{0};

@@ -3,20 +3,14 @@
 
 #include <vector>
 
+#include "FakeCapture.h"
 #include "imaging/GreyTables.h"
 #include "imaging/StationPicture.h"
 
 namespace imaging {
 namespace {
 
-platform::VideoFormat Format(int w, int h, int bits) {
-    platform::VideoFormat f;
-    f.width = w;
-    f.height = h;
-    f.bitCount = bits;
-    f.imageSize = static_cast<std::uint32_t>(w * h * bits / 8);
-    return f;
-}
+using testing::Format;
 
 // A source whose every byte tells its position: row r, byte c -> (r * 7 + c) % 251.
 std::vector<std::uint8_t> NumberedSource(int rowBytes, int rows) {

@@ -11,20 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "FakeCapture.h"
 #include "imaging/ReceivedPicture.h"
-#include "unit/FreshDir.h"
 #include "imaging/StationPicture.h"
+#include "unit/FreshDir.h"
 
 namespace imaging {
 namespace {
 
-platform::VideoFormat Format(int w, int h, int bits) {
-    platform::VideoFormat f;
-    f.width = w;
-    f.height = h;
-    f.bitCount = bits;
-    return f;
-}
+using testing::Format;
 
 std::vector<std::uint8_t> Encode(StationPicture& picture, bool colour,
                                  core::JpegSettings settings = {}) {
