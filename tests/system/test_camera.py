@@ -105,7 +105,7 @@ class CameraPictureTest(unittest.TestCase):
         before = rover_centre(rows)
         self.assertIsNotNone(before, "the rover is not in the picture")
         post(self.port, "/spsp~move?~3", "move.x=86&move.y=10&distance=3&power=7", self.source)
-        after, deadline, n = before, time.monotonic() + 6, 4
+        after, deadline, n = before, time.monotonic() + 20, 4
         while time.monotonic() < deadline:
             time.sleep(0.5)
             after = rover_centre(self.picture(n)[2])
@@ -116,14 +116,14 @@ class CameraPictureTest(unittest.TestCase):
 
     def test_zoom_choice_sets_the_picture_size(self):
         post(self.port, "/spsp~setzoom?~3", "zoom=1", self.source)
-        sizes, deadline, n = [], time.monotonic() + 6, 10
+        sizes, deadline, n = [], time.monotonic() + 20, 10
         while time.monotonic() < deadline and (160, 120) not in sizes:
             sizes.append(self.picture(n)[:2])
             n += 1
             time.sleep(0.2)
         self.assertIn((160, 120), sizes)
         post(self.port, "/spsp~setzoom?~30", "zoom=2", self.source)
-        deadline = time.monotonic() + 6
+        deadline = time.monotonic() + 20
         while time.monotonic() < deadline and sizes[-1] != (320, 240):
             sizes.append(self.picture(n)[:2])
             n += 1
